@@ -1,0 +1,5 @@
+#include "OrbPdfViewer.h"
+
+OrbPdfViewer::OrbPdfViewer(QWidget *parent) : ZebPdfViewer(parent)
+{
+}

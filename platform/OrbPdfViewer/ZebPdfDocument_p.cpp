@@ -1,0 +1,164 @@
+#include "ZebPdfDocument_p.h"
+
+#include "ZebPictureLoader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <atomic>
+#include <limits>
+
+namespace {
+
+std::atomic<quint64> g_nextSerial{1};
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ZebPdfViewer", text);
+}
+
+bool looksLikePdf(const QString &path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The header may follow some leading bytes; readers accept it within the first kilobyte.
+    return file.read(1024).contains("%PDF-");
+}
+
+QString pdfErrorText(QPdfDocument::DocumentError error)
+{
+    switch (error) {
+    case QPdfDocument::FileNotFoundError:
+        return tr("The file cannot be found or read.");
+    case QPdfDocument::InvalidFileFormatError:
+        return tr("The file is damaged or is not a PDF document.");
+    case QPdfDocument::IncorrectPasswordError:
+        return tr("The document is protected by a password.");
+    case QPdfDocument::UnsupportedSecuritySchemeError:
+        return tr("The document uses an unsupported security scheme.");
+    default:
+        return tr("The document cannot be read.");
+    }
+}
+
+} // namespace
+
+ZebPdfDocument::~ZebPdfDocument()
+{
+    QMutexLocker lock(&m_mutex);
+    m_pdf.reset();
+}
+
+std::shared_ptr<ZebPdfDocument> ZebPdfDocument::load(const QString &path, QString *reason)
+{
+    auto fail = [reason](const QString &text) {
+        if (reason)
+            *reason = text;
+        return std::shared_ptr<ZebPdfDocument>();
+    };
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || !info.isReadable())
+        return fail(tr("The file cannot be found or read."));
+    if (info.size() == 0)
+        return fail(tr("The file is empty."));
+
+    std::shared_ptr<ZebPdfDocument> doc(new ZebPdfDocument);
+    doc->m_serial = g_nextSerial++;
+    if (looksLikePdf(path)) {
+        doc->m_pdf.reset(new QPdfDocument);
+        // The engine object is used from several threads under m_mutex and may be destroyed on
+        // any of them (the last page value decides), so it must not be tied to this thread.
+        doc->m_pdf->moveToThread(nullptr);
+        QPdfDocument::DocumentError error;
+        {
+            QMutexLocker lock(&doc->m_mutex);
+            error = doc->m_pdf->load(path);
+            if (error == QPdfDocument::NoError) {
+                const int count = doc->m_pdf->pageCount();
+                doc->m_pageSizes.reserve(count);
+                for (int i = 0; i < count; ++i)
+                    doc->m_pageSizes.append(doc->m_pdf->pageSize(i));
+            }
+        }
+        if (error != QPdfDocument::NoError)
+            return fail(pdfErrorText(error));
+        if (doc->m_pageSizes.isEmpty())
+            return fail(tr("The document has no pages."));
+        for (const QSizeF &size : qAsConst(doc->m_pageSizes)) {
+            if (!(size.width() > 0 && size.height() > 0))
+                return fail(tr("The file is damaged or is not a PDF document."));
+        }
+        return doc;
+    }
+
+    QString pictureReason;
+    doc->m_picture = ZebPictureLoader::load(path, &pictureReason);
+    if (doc->m_picture.isNull())
+        return fail(pictureReason);
+    doc->m_pageSizes.append(QSizeF(doc->m_picture.size()));
+    return doc;
+}
+
+QSizeF ZebPdfDocument::pageSize(int index) const
+{
+    if (index < 0 || index >= m_pageSizes.size())
+        return QSizeF();
+    return m_pageSizes.at(index);
+}
+
+QImage ZebPdfDocument::render(int index, const QSize &fullSize, const QRect &clip, bool annotations, bool opaque,
+                              qint64 maxPixels) const
+{
+    if (index < 0 || index >= m_pageSizes.size() || fullSize.isEmpty())
+        return QImage();
+    const QRect whole(QPoint(0, 0), fullSize);
+    const QRect area = clip.isValid() ? clip.intersected(whole) : whole;
+    if (area.isEmpty())
+        return QImage();
+    const qint64 pixels = qint64(area.width()) * area.height();
+    // 4 bytes per pixel and a stride that must fit in an int.
+    if (pixels > maxPixels || qint64(area.width()) * 4 > std::numeric_limits<int>::max() / 2
+        || pixels * 4 > qint64(std::numeric_limits<int>::max()))
+        return QImage();
+
+    QImage image;
+    if (isPicture()) {
+        // Scale only the source part that the clip shows.
+        const double sx = double(m_picture.width()) / fullSize.width();
+        const double sy = double(m_picture.height()) / fullSize.height();
+        const QRect source = QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
+                                 .toAlignedRect()
+                                 .intersected(m_picture.rect());
+        if (source.isEmpty())
+            return QImage();
+        image = m_picture.copy(source).scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        QPdfDocumentRenderOptions options;
+        options.setRenderFlags(annotations ? QPdf::RenderAnnotations : QPdf::NoRenderFlags);
+        if (area != whole) {
+            options.setScaledSize(fullSize);
+            options.setScaledClipRect(area);
+        }
+        QMutexLocker lock(&m_mutex);
+        image = m_pdf->render(index, area.size(), options);
+    }
+    if (image.isNull() || image.size() != area.size())
+        return QImage();
+    if (opaque && image.hasAlphaChannel()) {
+        QImage out(image.size(), QImage::Format_RGB32);
+        if (out.isNull())
+            return QImage();
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        return out;
+    }
+    return image;
+}
