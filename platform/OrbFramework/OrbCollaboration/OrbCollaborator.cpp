@@ -1,0 +1,13 @@
+#include "OrbCollaborator.h"
+
+#include "OrbCWLogin.h"
+
+OrbCollaborator::OrbCollaborator()
+    : m_pLogin(new OrbCWLogin)
+{
+}
+
+OrbCollaborator::~OrbCollaborator()
+{
+    delete m_pLogin;
+}
