@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtGlobal>
+
+#if defined(EXCELAUTOMATION_LIBRARY)
+#define EXCELAUTOMATION_EXPORT Q_DECL_EXPORT
+#else
+#define EXCELAUTOMATION_EXPORT Q_DECL_IMPORT
+#endif

@@ -1,0 +1,3 @@
+#include "OrbAutomationObject.h"
+
+OrbAutomationObject::~OrbAutomationObject() = default;
