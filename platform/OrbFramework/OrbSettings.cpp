@@ -10,6 +10,7 @@ namespace {
 
 QMutex g_storeMutex;
 QString g_storeOverride;
+QString g_dataOverride;
 
 const QHash<QString, QVariant> &defaults()
 {
@@ -81,5 +82,22 @@ std::unique_ptr<QSettings> OrbSettings::open()
 
 QString OrbSettings::dataDir()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Gridlift/");
+    QString folder;
+    {
+        QMutexLocker lock(&g_storeMutex);
+        folder = g_dataOverride;
+    }
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("GRIDLIFT_DATA_DIR");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Gridlift");
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+void OrbSettings::setDataDir(const QString &folder)
+{
+    QMutexLocker lock(&g_storeMutex);
+    g_dataOverride = folder;
 }

@@ -78,6 +78,8 @@ public:
     static std::unique_ptr<QSettings> open();
 
     // Per-user data folder for logs and the usage-event record,
-    // $XDG_DATA_HOME/Gridlift/, ending in a separator.
+    // $XDG_DATA_HOME/Gridlift/ (or GRIDLIFT_DATA_DIR), ending in a separator.
     static QString dataDir();
+    // Redirects the data folder (empty = back to the default choice).
+    static void setDataDir(const QString &folder);
 };
