@@ -267,7 +267,8 @@ public:
     // True when the cell holds a number whose number format shows a date or time.
     virtual bool isDate(int row, int col) const = 0;
 
-    // Null when the cell has no format of its own (the default format applies).
+    // Null only where there is no cell; a cell without a format of its own
+    // answers the book's default format.
     virtual IFormatT<TCHAR> *cellFormat(int row, int col) const = 0;
     // Keeps the value; a null format makes the cell use the default format.
     virtual bool setCellFormat(int row, int col, IFormatT<TCHAR> *format) = 0;

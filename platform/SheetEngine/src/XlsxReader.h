@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct zip;
+
+namespace sheetengine {
+
+class BookImpl;
+class SheetImpl;
+class FontImpl;
+
+// Reads an XLSX package into a book: follows the package relationships,
+// streams sheets and shared strings, caps every decompressed part.
+class XlsxReader
+{
+public:
+    explicit XlsxReader(BookImpl &book);
+    ~XlsxReader();
+
+    bool readFile(const std::string &path, std::string *error);
+    bool readBuffer(const char *data, size_t size, std::string *error);
+
+    // Total decompressed bytes one load may read.
+    static constexpr uint64_t MaxTotalBytes = uint64_t(2) << 30;
+    // Parts parsed as a whole document (workbook, styles, relationships).
+    static constexpr uint64_t MaxDomPartBytes = uint64_t(64) << 20;
+
+private:
+    struct Rel {
+        std::string type, target;
+    };
+
+    bool readPackage(std::string *error);
+    long findEntry(const std::string &partName) const;
+    bool readWhole(const std::string &partName, uint64_t cap, std::string *out, std::string *error);
+    std::map<std::string, Rel> readRels(const std::string &partName);
+    bool readSharedStrings(const std::string &partName, std::string *error);
+    bool readStyles(const std::string &partName, std::string *error);
+    void readTheme(const std::string &partName);
+    bool readSheet(SheetImpl *sheet, const std::string &partName, std::string *error);
+    uint32_t colorFrom(const void *node) const;
+
+    BookImpl &m_book;
+    zip *m_zip = nullptr;
+    std::map<std::string, uint64_t> m_entries; // normalised name -> index
+    uint64_t m_budget = MaxTotalBytes;
+    std::vector<uint32_t> m_sst;               // shared string -> book string index
+    std::vector<uint32_t> m_theme;
+    std::vector<uint32_t> m_indexed;
+};
+
+} // namespace sheetengine

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Builds the load fuzzer with clang (sanitizers on the engine too) and runs it,
+# seeded with the sample workbooks. Usage: tools/xls-fuzz/run-fuzz.sh [seconds]
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
+seconds=${1:-900}
+CC=clang CXX=clang++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DGRIDLIFT_FUZZ=ON -DGRIDLIFT_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+    -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$build" --target xls-load-fuzzer -j8
+corpus="$build/fuzz-corpus"
+mkdir -p "$corpus"
+testdata=${GRIDLIFT_SHARED_TESTDATA:-$src/../shared/testdata}
+[ -d "$testdata/xlsx" ] && cp -n "$testdata"/xlsx/*.xlsx "$corpus"/ 2>/dev/null || true
+exec "$build/bin/xls-load-fuzzer" "$corpus" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=2048 \
+    -timeout=20 -print_final_stats=1
