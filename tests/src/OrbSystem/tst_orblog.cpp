@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <thread>
@@ -52,6 +53,8 @@ QByteArray tst_OrbLog::appended()
 void tst_OrbLog::initDropsEarlierMessagesAndTruncates()
 {
     QVERIFY(m_dir.isValid());
+    // A local code page that is not UTF-8: messages must reach the file as UTF-8 anyway.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
     m_path = m_dir.filePath(QStringLiteral("orb.log"));
 
     QVERIFY(!OrbLog::inited());
