@@ -60,7 +60,7 @@ private:
     QString testLog() const;
     QProcess *startDriver(const QString &logPath, int holdMs);
 
-    QTemporaryDir m_ipcDir; // TMPDIR: the machine-wide names are private to this run
+    QScopedPointer<QTemporaryDir> m_runDir; // TMPDIR of this run
     QString m_logPath;
     qint64 m_logMark = 0;
     QString m_startDir;
@@ -74,11 +74,15 @@ private:
 
 void tst_OrbQAService::initTestCase()
 {
-    QVERIFY(m_ipcDir.isValid());
     // Semaphore and shared-memory keys are files in the temporary folder; a
     // folder of its own keeps this run apart from anything else on the machine.
-    qputenv("TMPDIR", QFile::encodeName(m_ipcDir.path()));
-    m_logPath = m_ipcDir.filePath(QStringLiteral("qa.log"));
+    // It sits in the build tree because the stand-in client is run from it and
+    // the system's temporary folder may forbid running programs.
+    m_runDir.reset(new QTemporaryDir(QCoreApplication::applicationDirPath()
+                                     + QStringLiteral("/qa-run-XXXXXX")));
+    QVERIFY(m_runDir->isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_runDir->path()));
+    m_logPath = m_runDir->filePath(QStringLiteral("qa.log"));
     QVERIFY(OrbLog::initLog(QFile::encodeName(m_logPath).constData(), OrbLog::InfoLevel));
     m_startDir = QDir::currentPath();
     for (const char *file : {QA_FAKE_LINK_FILE, QA_FAKE_BARE_LINK_FILE, QA_FAKE_CLIENT_FILE, QA_DRIVER_FILE})
