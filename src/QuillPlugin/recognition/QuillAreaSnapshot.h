@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class ZebPdfViewer;
+
+// Turns the first identification area of a viewer into a picture file: a PDF
+// page is rendered so that the area's longer side spans LongSide pixels
+// (smaller when the renderer cannot deliver that), a picture document is read
+// at its own pixels; the area is cut out and saved at 200 dpi.
+// Runs on the recognition thread (the viewer's page objects allow that).
+class QuillAreaSnapshot
+{
+public:
+    static constexpr double LongSide = 4000.0;
+    static constexpr double LongSideStep = 100.0;
+    static constexpr int RenderFlags = 0x2001;
+    static constexpr int DotsPerMeter = 7874; // about 200 dpi
+
+    // Renders a page for the crop. render(width, height, flags) is called with the
+    // whole page's pixel size, the long side lowered by LongSideStep after every
+    // null image, until it would drop below 0. On success *crop is the area in the
+    // image's pixels; *attempts counts the render calls either way.
+    using RenderFunction = std::function<QImage(double width, double height, int flags)>;
+    static QImage renderForArea(const QRectF &area, const QRectF &pageRect, const RenderFunction &render,
+                                QRect *crop, int *attempts = nullptr);
+
+    // The area, cut out of the document at sourcePath shown in viewer (PDF when the
+    // lower-cased suffix is "pdf", else a picture file), with its resolution set.
+    // Null when the viewer has no area or nothing could be rendered or read.
+    static QImage snapshot(const ZebPdfViewer *viewer, const QString &sourcePath);
+
+    // A fresh picture path: the temporary folder, a braced UUID and ".jpeg".
+    static QString newPicturePath();
+};

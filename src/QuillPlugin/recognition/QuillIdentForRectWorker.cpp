@@ -1,0 +1,185 @@
+#include "QuillIdentForRectWorker.h"
+
+#include "QuillAreaSnapshot.h"
+#include "QuillResultFiling.h"
+
+#include <IOrbSingleton.h>
+#include <OrbAppInfo.h>
+#include <OrbCWLogin.h>
+#include <OrbCollaborator.h>
+#include <OrbCollector.h>
+#include <OrbLog.h>
+#include <OrbOCRClient.h>
+#include <OrbOCRParam.h>
+#include <OrbPDFPreviewFrame.h>
+#include <OrbPdfViewer.h>
+#include <OrbSettings.h>
+#include <OrbUtilityApp.h>
+#include <QuillEngine.h>
+#include <ZebCommon.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+
+namespace {
+
+void sendEvent(const QString &category, const QString &action)
+{
+    IOrbSingleton<OrbCollector>::getInstance()->sendEvent(category, action, QString(), -1);
+}
+
+QuillEngine *engine()
+{
+    return dynamic_cast<QuillEngine *>(OrbUtilityApp::getOrbEngine());
+}
+
+QString settingText(const char *key)
+{
+    return OrbSettings::value(QString::fromLatin1(key)).toString();
+}
+
+} // namespace
+
+QuillIdentForRectWorker::QuillIdentForRectWorker(OrbPDFPreviewFrame *previewFrame, const QString &sourcePath)
+    : m_pPreviewFrame(previewFrame)
+    , m_strSourcePath(sourcePath)
+{
+    m_pClient = OrbOCRClient::create();
+    m_pClient->setServiceEndpoint(settingText(OrbSettings::RecognitionEndpoint));
+    m_pClient->setClientOption(0);
+    connect(m_pClient, SIGNAL(pageOcred(QString, int, QString)), this, SLOT(slotPageOcred(QString, int, QString)));
+    connect(m_pClient, SIGNAL(finished(QString)), this, SLOT(slotIdentityFinished(QString)));
+    connect(m_pClient, SIGNAL(error(QString, int, QString)), this, SLOT(slotIdentityError(QString, int, QString)));
+    connect(m_pClient, SIGNAL(fileUploaded(QString)), this, SLOT(slotIdentityFileUploaded()));
+}
+
+QuillIdentForRectWorker::~QuillIdentForRectWorker()
+{
+    if (m_pClient) {
+        // The client lives on the GUI thread while this destructor usually runs on
+        // the worker thread (deleteLater after the thread stopped): a QObject with
+        // pending events or network replies must be deleted in its own thread.
+        if (m_pClient->thread() == QThread::currentThread())
+            delete m_pClient;
+        else
+            m_pClient->deleteLater();
+        m_pClient = nullptr;
+    }
+    removePicture();
+}
+
+void QuillIdentForRectWorker::doWork()
+{
+    if (!m_pPreviewFrame) {
+        emit sigIdentityError(QString());
+        OrbLog::logError(QStringLiteral("The PDFViewer is empty."));
+        return;
+    }
+    emit sigAllStepNumChanged(3);
+    emit sigIdentityStep(4);
+
+    if (!snapToFile()) {
+        const QString message = QStringLiteral("Snap to file failed.");
+        emit sigIdentityError(message);
+        OrbLog::logError(message);
+        removePicture();
+        return;
+    }
+    emit sigIdentityStep(4);
+
+    if (!sendRequest()) {
+        const QString message = QStringLiteral("Identity failed.");
+        emit sigIdentityError(message);
+        OrbLog::logError(message);
+        removePicture();
+    }
+}
+
+bool QuillIdentForRectWorker::snapToFile()
+{
+    const QImage picture = QuillAreaSnapshot::snapshot(m_pPreviewFrame->pdfViewer(), m_strSourcePath);
+    if (picture.isNull())
+        return false;
+    m_strPicturePath = QuillAreaSnapshot::newPicturePath();
+    const bool saved = picture.save(m_strPicturePath);
+    sendEvent(QStringLiteral("Convert"), QStringLiteral("Render Picture"));
+    return saved;
+}
+
+bool QuillIdentForRectWorker::sendRequest()
+{
+    if (m_strPicturePath.isEmpty() || !QFileInfo::exists(m_strPicturePath))
+        return false;
+    QuillEngine *quillEngine = engine();
+    QStringList languages = quillEngine ? quillEngine->getLanguage() : QStringList();
+    sendEvent(QStringLiteral("Identify"), QStringLiteral("Identify to Excel"));
+
+    QString email;
+    const OrbUser user = IOrbSingleton<OrbCollaborator>::getInstance()->loginManager()->currentUser();
+    if (user.isValid())
+        email = user.email();
+
+    QList<int> pages{1};
+    auto *param = new OrbOCRParam(email, settingText(OrbSettings::ServiceAccount), languages,
+                                  static_cast<OrbOCRParam::OCRExportType>(3), pages, m_strPicturePath);
+    return m_pClient->startRecognition(QList<OrbOCRParam *>{param});
+}
+
+void QuillIdentForRectWorker::removePicture()
+{
+    if (m_strPicturePath.isEmpty())
+        return;
+    QFile::remove(m_strPicturePath);
+    m_strPicturePath.clear();
+}
+
+void QuillIdentForRectWorker::slotCancel()
+{
+    if (m_pClient)
+        m_pClient->cancelRecognition();
+}
+
+void QuillIdentForRectWorker::slotPageOcred(QString fileName, int pageIndex, QString ocredResultFileName)
+{
+    Q_UNUSED(fileName)
+    Q_UNUSED(pageIndex)
+    QuillEngine *quillEngine = engine();
+    const QString saveFolder = quillEngine
+                                   ? quillEngine->getSavePath()
+                                   : IOrbSingleton<OrbAppInfo>::getInstance()->appInfoData(OrbAppInfoDefaultSaveDir);
+    const QuillResultFiling filing(m_strSourcePath, saveFolder, exePath());
+    const QuillResultFiling::Outcome outcome = filing.file(ocredResultFileName);
+    if (!outcome.ok) {
+        emit sigIdentityError(outcome.error);
+        return;
+    }
+    emit sigIdentityStep(1);
+    QThread::msleep(500);
+    m_strResultPath = outcome.resultPath;
+    sendEvent(QStringLiteral("Convert"), QStringLiteral("Convert successful!"));
+}
+
+void QuillIdentForRectWorker::slotIdentityFinished(QString fileName)
+{
+    Q_UNUSED(fileName)
+    removePicture();
+    if (!m_strResultPath.isEmpty())
+        emit sigIdentityDone(m_strResultPath);
+}
+
+void QuillIdentForRectWorker::slotIdentityError(QString fileName, int pageIndex, QString errorString)
+{
+    Q_UNUSED(fileName)
+    Q_UNUSED(pageIndex)
+    removePicture();
+    emit sigIdentityError(errorString);
+    sendEvent(QStringLiteral("Convert"), QStringLiteral("Identity failed"));
+}
+
+void QuillIdentForRectWorker::slotIdentityFileUploaded()
+{
+    emit sigIdentityStep(3);
+    sendEvent(QStringLiteral("Convert"), QStringLiteral("Upload Picture"));
+}
