@@ -1,0 +1,107 @@
+#include "OcrEnginePool.h"
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+
+#include <thread>
+
+namespace gridlift {
+
+namespace {
+
+bool cancelRequested(void *flag, int)
+{
+    return flag && static_cast<const std::atomic<bool> *>(flag)->load();
+}
+
+std::string trimmedText(const char *raw)
+{
+    std::string s = raw ? raw : "";
+    // Lines come back with a trailing newline; inner spaces are kept.
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r'))
+        s.pop_back();
+    size_t b = 0;
+    while (b < s.size() && (s[b] == ' ' || s[b] == '\n'))
+        ++b;
+    return s.substr(b);
+}
+
+} // namespace
+
+OcrEnginePool::OcrEnginePool(const std::string &dataPath, const std::string &models, int threads)
+    : m_dataPath(dataPath)
+    , m_models(models)
+{
+    for (int i = 0; i < std::max(1, threads); ++i)
+        m_engines.emplace_back(new tesseract::TessBaseAPI);
+}
+
+OcrEnginePool::~OcrEnginePool()
+{
+    for (auto &engine : m_engines)
+        engine->End();
+}
+
+bool OcrEnginePool::init()
+{
+    std::vector<std::thread> threads;
+    std::vector<int> ok(m_engines.size(), 0);
+    for (size_t i = 0; i < m_engines.size(); ++i) {
+        threads.emplace_back([this, i, &ok] {
+            tesseract::TessBaseAPI *api = m_engines[i].get();
+            const char *path = m_dataPath.empty() ? nullptr : m_dataPath.c_str();
+            if (api->Init(path, m_models.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
+                return;
+            api->SetVariable("preserve_interword_spaces", "1");
+            api->SetVariable("debug_file", "/dev/null");
+            ok[i] = 1;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (int v : ok) {
+        if (!v)
+            return false;
+    }
+    return true;
+}
+
+std::vector<OcrEnginePool::Text> OcrEnginePool::recognise(const std::vector<Line> &lines,
+                                                         const std::atomic<bool> *cancel)
+{
+    std::vector<Text> results(lines.size());
+    std::atomic<size_t> next{0};
+    auto work = [&](tesseract::TessBaseAPI *api) {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= lines.size() || (cancel && cancel->load()))
+                return;
+            const Line &line = lines[i];
+            if (!line.image)
+                continue;
+            api->SetPageSegMode(static_cast<tesseract::PageSegMode>(line.pageSegMode));
+            api->SetImage(line.image);
+            api->SetSourceResolution(300);
+            tesseract::ETEXT_DESC monitor;
+            monitor.cancel = &cancelRequested;
+            monitor.cancel_this = const_cast<std::atomic<bool> *>(cancel);
+            if (api->Recognize(&monitor) != 0)
+                continue;
+            char *text = api->GetUTF8Text();
+            results[i].text = trimmedText(text);
+            delete[] text;
+            results[i].confidence = std::max(0, api->MeanTextConf()) / 100.0f;
+            api->Clear();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < m_engines.size(); ++t)
+        threads.emplace_back(work, m_engines[t].get());
+    work(m_engines[0].get());
+    for (std::thread &t : threads)
+        t.join();
+    return results;
+}
+
+} // namespace gridlift

@@ -1,0 +1,490 @@
+#include "TableRecognizer.h"
+
+#include "CellValue.h"
+#include "OcrEnginePool.h"
+#include "TableLanguages.h"
+#include "TableLayout.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cmath>
+#include <set>
+#include <thread>
+
+namespace gridlift {
+
+namespace {
+
+// Glyph height (median connected component, mostly lower case and digits) the OCR
+// reads best at; about 10 pt text at 300 dpi.
+constexpr double kTargetGlyphHeight = 24.0;
+// Blank margin around every text line handed to the OCR.
+constexpr int kLinePadding = 10;
+constexpr int kMaxWorkingPixels = 40 * 1000 * 1000;
+
+struct PixDeleter {
+    void operator()(Pix *p) const { pixDestroy(&p); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+double msSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+char32_t firstCodePoint(const std::string &s)
+{
+    if (s.empty())
+        return 0;
+    const unsigned char c = s[0];
+    if (c < 0x80)
+        return c;
+    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    char32_t cp = c & (0x3F >> (len - 1));
+    for (int i = 1; i < len && i < int(s.size()); ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return cp;
+}
+
+// Lower-case start of a continuation line ("education" after "Total spent on").
+bool startsLowerCase(const std::string &s)
+{
+    const char32_t c = firstCodePoint(s);
+    if (c >= 'a' && c <= 'z')
+        return true;
+    if (c >= 0xDF && c <= 0xFF && c != 0xF7)
+        return true;
+    if (c >= 0x100 && c <= 0x17F)
+        return c % 2 == 1;
+    if (c >= 0x1EA0 && c <= 0x1EF9)
+        return c % 2 == 1;
+    return false;
+}
+
+} // namespace
+
+struct TableRecognizer::Private {
+    RecognitionOptions options;
+    std::unique_ptr<OcrEnginePool> pool;
+    std::string poolModels;
+    std::atomic<bool> cancelled{false};
+    Timings timings;
+
+    RecognitionError run(const std::string &path, TableModel &model);
+    bool ensurePool(const std::string &models);
+};
+
+bool TableRecognizer::Private::ensurePool(const std::string &models)
+{
+    if (pool && poolModels == models)
+        return true;
+    int threads = options.threads;
+    if (threads <= 0)
+        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    pool.reset(new OcrEnginePool(options.dataPath, models, threads));
+    poolModels = models;
+    if (!pool->init()) {
+        pool.reset();
+        poolModels.clear();
+        return false;
+    }
+    return true;
+}
+
+RecognitionError TableRecognizer::Private::run(const std::string &path, TableModel &model)
+{
+    const auto start = std::chrono::steady_clock::now();
+    timings = Timings();
+    model = TableModel();
+
+    // Size first, so a huge picture is refused before it is decoded.
+    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, iscmap = 0;
+    if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &iscmap) != 0 || w <= 0 || h <= 0)
+        return RecognitionError::UnreadablePicture;
+    if (static_cast<long long>(w) * h > options.maxPixels)
+        return RecognitionError::PictureTooLarge;
+    PixPtr pix(pixRead(path.c_str()));
+    if (!pix)
+        return RecognitionError::UnreadablePicture;
+    if (pixGetSpp(pix.get()) == 4)
+        pix.reset(pixAlphaBlendUniform(pix.get(), 0xffffff00));
+    PixPtr gray(pix ? pixConvertTo8(pix.get(), 0) : nullptr);
+    pix.reset();
+    if (!gray)
+        return RecognitionError::UnreadablePicture;
+    model.pictureWidth = w;
+    model.pictureHeight = h;
+    timings.loadMs = msSince(start);
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    if (w < 8 || h < 8)
+        return RecognitionError::NoTable;
+
+    // Glyph size on a reduced copy, then one resampling to the size the OCR likes.
+    const auto prepStart = std::chrono::steady_clock::now();
+    const double reduce = std::min(1.0, 2500.0 / std::max(w, h));
+    double glyph = 0;
+    {
+        PixPtr small(reduce < 1.0 ? pixScale(gray.get(), float(reduce), float(reduce)) : pixClone(gray.get()));
+        const int t = darkThreshold(small.get());
+        if (t < 0)
+            return RecognitionError::NoTable;
+        PixPtr bin(pixThresholdToBinary(small.get(), t));
+        glyph = estimateGlyphHeight(bin.get()) / reduce;
+    }
+    if (glyph <= 0)
+        return RecognitionError::NoTable;
+    double scale = std::clamp(kTargetGlyphHeight / glyph, 0.2, 4.0);
+    if (std::abs(scale - 1.0) < 0.08)
+        scale = 1.0;
+    if (double(w) * h * scale * scale > kMaxWorkingPixels)
+        scale = std::sqrt(double(kMaxWorkingPixels) / (double(w) * h));
+    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : pixScale(gray.get(), float(scale), float(scale)));
+    gray.reset();
+    if (!work)
+        return RecognitionError::PictureTooLarge;
+    {
+        const int t = darkThreshold(work.get());
+        if (t < 0)
+            return RecognitionError::NoTable;
+        PixPtr bin(pixThresholdToBinary(work.get(), t));
+        l_float32 angle = 0, conf = 0;
+        if (pixFindSkew(bin.get(), &angle, &conf) == 0 && conf >= 3.0f && std::abs(angle) >= 0.1f
+            && std::abs(angle) <= 5.0f) {
+            PixPtr rotated(pixRotate(work.get(), float(angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
+                                     L_BRING_IN_WHITE, 0, 0));
+            if (rotated) {
+                work = std::move(rotated);
+                model.skewDegrees = angle;
+            }
+        }
+    }
+    timings.prepareMs = msSince(prepStart);
+    if (cancelled)
+        return RecognitionError::Cancelled;
+
+    const auto layoutStart = std::chrono::steady_clock::now();
+    TableLayout layout;
+    TableLayoutResult grid = layout.analyse(work.get(), glyph * scale);
+    timings.layoutMs = msSince(layoutStart);
+    if (const char *debugDir = getenv("GRIDLIFT_TABLE_DEBUG_DIR")) {
+        // Developer aid: the working picture with the found grid and text lines.
+        PixPtr view(pixConvertTo32(work.get()));
+        for (const LayoutCell &cell : grid.cells) {
+            BOX *b = boxCreate(cell.box.x0, cell.box.y0, cell.box.width(), cell.box.height());
+            pixRenderBoxArb(view.get(), b, 2, 255, 0, 0);
+            boxDestroy(&b);
+            for (const LayoutBox &l : cell.lines) {
+                BOX *lb = boxCreate(l.x0, l.y0, l.width(), l.height());
+                pixRenderBoxArb(view.get(), lb, 1, 0, 0, 255);
+                boxDestroy(&lb);
+            }
+        }
+        pixWrite((std::string(debugDir) + "/layout.png").c_str(), view.get(), IFF_PNG);
+    }
+    if (grid.rows == 0 || grid.cols == 0 || grid.cells.empty())
+        return RecognitionError::NoTable;
+    if (cancelled)
+        return RecognitionError::Cancelled;
+
+    const std::vector<std::string> models = ocrModelsForLanguages(options.languages);
+    const auto initStart = std::chrono::steady_clock::now();
+    if (!ensurePool(joinedModels(models)))
+        return RecognitionError::LanguageMissing;
+    timings.engineInitMs = msSince(initStart);
+    if (cancelled)
+        return RecognitionError::Cancelled;
+
+    // Every text line of every cell becomes one OCR job.
+    const auto ocrStart = std::chrono::steady_clock::now();
+    std::vector<PixPtr> crops;
+    std::vector<OcrEnginePool::Line> jobs;
+    std::vector<std::pair<int, int>> owner; // cell, line
+    const int W = pixGetWidth(work.get());
+    const int H = pixGetHeight(work.get());
+    for (size_t c = 0; c < grid.cells.size(); ++c) {
+        const LayoutCell &cell = grid.cells[c];
+        for (size_t l = 0; l < cell.lines.size(); ++l) {
+            LayoutBox b = cell.lines[l];
+            // A line of one short glyph ("-", ".") needs the height of a text line
+            // around it, or the OCR cannot tell a dash from an equals sign.
+            const int minHeight = int(1.6 * glyph * scale);
+            if (b.height() < minHeight) {
+                const int lo = l > 0 ? cell.lines[l - 1].y1 : cell.box.y0;
+                const int hi = l + 1 < cell.lines.size() ? cell.lines[l + 1].y0 : cell.box.y1;
+                const int grow = (minHeight - b.height()) / 2;
+                b.y0 = std::max(lo, b.y0 - grow);
+                b.y1 = std::min(hi, b.y1 + grow);
+            }
+            const int x0 = std::max(0, b.x0 - 1);
+            const int y0 = std::max(0, b.y0 - 1);
+            const int x1 = std::min(W, b.x1 + 1);
+            const int y1 = std::min(H, b.y1 + 1);
+            BOX *box = boxCreate(x0, y0, x1 - x0, y1 - y0);
+            PixPtr clip(pixClipRectangle(work.get(), box, nullptr));
+            boxDestroy(&box);
+            if (!clip)
+                continue;
+            l_float32 mean = 255;
+            pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
+            if (mean < 110)
+                pixInvert(clip.get(), clip.get());
+            PixPtr padded(pixAddBorder(clip.get(), kLinePadding, 255));
+            OcrEnginePool::Line job;
+            job.image = padded.get();
+            job.pageSegMode = 7;
+            jobs.push_back(job);
+            owner.push_back({int(c), int(l)});
+            crops.push_back(std::move(padded));
+        }
+    }
+    std::vector<OcrEnginePool::Text> texts = pool->recognise(jobs, &cancelled);
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    // Short lines that came back empty (a lone digit or sign) get a second, single-word reading.
+    {
+        std::vector<OcrEnginePool::Line> retry;
+        std::vector<size_t> retryIndex;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (texts[i].text.empty()) {
+                OcrEnginePool::Line job = jobs[i];
+                job.pageSegMode = pixGetWidth(job.image) < 2.5 * kTargetGlyphHeight + 2 * kLinePadding ? 10 : 8;
+                retry.push_back(job);
+                retryIndex.push_back(i);
+            }
+        }
+        if (!retry.empty()) {
+            std::vector<OcrEnginePool::Text> second = pool->recognise(retry, &cancelled);
+            for (size_t k = 0; k < retry.size(); ++k)
+                texts[retryIndex[k]] = second[k];
+        }
+    }
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    timings.ocrMs = msSince(ocrStart);
+    timings.lines = int(jobs.size());
+
+    // Cell texts and a grid of cell indices.
+    struct Work {
+        LayoutCell layout;
+        std::vector<std::string> lines;
+        double confSum = 0;
+        double confWeight = 0;
+    };
+    std::vector<Work> cells(grid.cells.size());
+    for (size_t c = 0; c < grid.cells.size(); ++c) {
+        cells[c].layout = grid.cells[c];
+        cells[c].lines.resize(grid.cells[c].lines.size());
+    }
+    for (size_t i = 0; i < owner.size(); ++i) {
+        Work &cell = cells[owner[i].first];
+        cell.lines[owner[i].second] = texts[i].text;
+        const double weight = std::max<size_t>(1, texts[i].text.size());
+        cell.confSum += texts[i].confidence * weight;
+        cell.confWeight += weight;
+    }
+    for (Work &cell : cells) {
+        cell.lines.erase(std::remove(cell.lines.begin(), cell.lines.end(), std::string()), cell.lines.end());
+    }
+    auto joined = [](const std::vector<std::string> &lines) {
+        std::string s;
+        for (const std::string &l : lines) {
+            if (!s.empty())
+                s += '\n';
+            s += l;
+        }
+        return s;
+    };
+    const bool decimalComma = modelsUseDecimalComma(models);
+
+    // Without drawn row lines every text line started as a row: join the lines that
+    // continue the cell text of the line above (wrapped labels, multi-line headers).
+    int rows = grid.rows;
+    std::vector<int> rowEdges = grid.rowEdges;
+    std::vector<bool> ruleBelow = grid.ruleBelowRow;
+    if (!grid.rowsRuled) {
+        auto rowCells = [&](int r) {
+            std::vector<Work *> out;
+            for (Work &w : cells) {
+                if (w.layout.row == r)
+                    out.push_back(&w);
+            }
+            return out;
+        };
+        auto plainRow = [&](int r) {
+            for (Work &w : cells) {
+                if (w.layout.row <= r && w.layout.row + w.layout.rowSpan > r && w.layout.rowSpan > 1)
+                    return false;
+            }
+            return true;
+        };
+        for (int r = 1; r < rows;) {
+            bool join = false;
+            bool labelFirst = false;
+            if (!ruleBelow[r - 1] && plainRow(r - 1) && plainRow(r)) {
+                std::set<int> filledP, filledL;
+                bool lText = true;
+                std::string lFirst;
+                bool spansDiffer = false;
+                for (Work *w : rowCells(r - 1)) {
+                    if (!w->lines.empty())
+                        filledP.insert(w->layout.col);
+                }
+                for (Work *w : rowCells(r)) {
+                    if (w->lines.empty())
+                        continue;
+                    filledL.insert(w->layout.col);
+                    const CellValue v = parseCellValue(joined(w->lines), decimalComma);
+                    if (v.type == CellValueType::Number)
+                        lText = false;
+                    if (w->layout.col == 0)
+                        lFirst = w->lines.front();
+                    // Both rows must agree on where their cells start.
+                    bool found = false;
+                    for (Work *p : rowCells(r - 1))
+                        found = found || (p->layout.col == w->layout.col && p->layout.colSpan == w->layout.colSpan);
+                    spansDiffer = spansDiffer || !found;
+                }
+                const bool subset = std::includes(filledP.begin(), filledP.end(), filledL.begin(), filledL.end());
+                if (!filledL.empty() && !spansDiffer) {
+                    if (lText && subset) {
+                        if (!filledL.count(0))
+                            join = filledL.size() < filledP.size();
+                        else
+                            join = startsLowerCase(lFirst);
+                    }
+                    // A label wrapped over two lines whose values sit on the last one.
+                    if (!join && filledP.size() == 1 && filledP.count(0) && filledL.count(0) && startsLowerCase(lFirst)) {
+                        join = true;
+                        labelFirst = true;
+                    }
+                }
+            }
+            (void)labelFirst;
+            if (!join) {
+                ++r;
+                continue;
+            }
+            for (Work *l : rowCells(r)) {
+                Work *target = nullptr;
+                for (Work *p : rowCells(r - 1))
+                    if (p->layout.col == l->layout.col)
+                        target = p;
+                if (!target)
+                    continue;
+                target->lines.insert(target->lines.end(), l->lines.begin(), l->lines.end());
+                target->confSum += l->confSum;
+                target->confWeight += l->confWeight;
+                target->layout.box.y1 = std::max(target->layout.box.y1, l->layout.box.y1);
+                target->layout.ruledBottom = l->layout.ruledBottom;
+                target->layout.lines.insert(target->layout.lines.end(), l->layout.lines.begin(), l->layout.lines.end());
+                l->layout.row = -1;
+            }
+            cells.erase(std::remove_if(cells.begin(), cells.end(), [](const Work &w) { return w.layout.row < 0; }),
+                        cells.end());
+            for (Work &w : cells) {
+                if (w.layout.row > r)
+                    --w.layout.row;
+            }
+            rowEdges.erase(rowEdges.begin() + r);
+            ruleBelow.erase(ruleBelow.begin() + (r - 1));
+            --rows;
+        }
+    }
+
+    // The model, in picture coordinates.
+    model.rows = rows;
+    model.cols = grid.cols;
+    model.ruled = grid.columnsRuled && grid.rowsRuled;
+    model.textHeight = glyph;
+    for (int x : grid.colEdges)
+        model.colEdges.push_back(int(std::lround(x / scale)));
+    for (int y : rowEdges)
+        model.rowEdges.push_back(int(std::lround(y / scale)));
+    for (Work &w : cells) {
+        TableCell cell;
+        cell.row = w.layout.row;
+        cell.col = w.layout.col;
+        cell.rowSpan = w.layout.rowSpan;
+        cell.colSpan = w.layout.colSpan;
+        cell.text = joined(w.lines);
+        cell.lineCount = int(w.lines.size());
+        cell.ruledTop = w.layout.ruledTop;
+        cell.ruledBottom = w.layout.ruledBottom;
+        cell.ruledLeft = w.layout.ruledLeft;
+        cell.ruledRight = w.layout.ruledRight;
+        cell.box = {int(w.layout.box.x0 / scale), int(w.layout.box.y0 / scale),
+                    int(w.layout.box.width() / scale), int(w.layout.box.height() / scale)};
+        if (!cell.text.empty()) {
+            cell.confidence = w.confWeight > 0 ? float(w.confSum / w.confWeight) : 0.0f;
+            const CellValue value = parseCellValue(cell.text, decimalComma);
+            cell.type = value.type;
+            cell.number = value.number;
+            cell.numberFormat = value.numberFormat;
+        }
+        model.cells.push_back(cell);
+    }
+    std::sort(model.cells.begin(), model.cells.end(), [](const TableCell &a, const TableCell &b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    timings.totalMs = msSince(start);
+    bool anyText = false;
+    for (const TableCell &c : model.cells)
+        anyText = anyText || !c.text.empty();
+    if (!anyText)
+        return RecognitionError::NoTable;
+    return RecognitionError::None;
+}
+
+TableRecognizer::TableRecognizer(const RecognitionOptions &options)
+    : d(new Private)
+{
+    d->options = options;
+    setMsgSeverity(L_SEVERITY_NONE);
+}
+
+TableRecognizer::~TableRecognizer() = default;
+
+RecognitionError TableRecognizer::recognizeFile(const std::string &path, TableModel &model)
+{
+    d->cancelled = false;
+    const RecognitionError error = d->run(path, model);
+    if (error != RecognitionError::None)
+        model = TableModel();
+    return error;
+}
+
+void TableRecognizer::cancel()
+{
+    d->cancelled = true;
+}
+
+const TableRecognizer::Timings &TableRecognizer::timings() const
+{
+    return d->timings;
+}
+
+std::string TableRecognizer::errorMessage(RecognitionError error)
+{
+    switch (error) {
+    case RecognitionError::None:
+        return {};
+    case RecognitionError::UnreadablePicture:
+        return "The picture could not be read.";
+    case RecognitionError::PictureTooLarge:
+        return "The picture is too large to be recognised.";
+    case RecognitionError::NoTable:
+        return "No table was found in the selected area.";
+    case RecognitionError::LanguageMissing:
+        return "The recognition data for the selected languages is not installed.";
+    case RecognitionError::Cancelled:
+        return "The recognition was cancelled.";
+    }
+    return {};
+}
+
+} // namespace gridlift
