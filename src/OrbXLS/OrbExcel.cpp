@@ -1,5 +1,6 @@
 #include "OrbExcel.h"
 
+#include "OrbSafeSave.h"
 #include "OrbSheet.h"
 
 #include <ZebTableView.h>
@@ -43,12 +44,12 @@ void OrbExcel::close()
 
 bool OrbExcel::save()
 {
-    return m_book && m_book->save(qstring2wchar_t(m_path).c_str());
+    return OrbSafeSave::save(m_book, m_path);
 }
 
 bool OrbExcel::saveAs(const QString &path)
 {
-    if (!m_book || !m_book->save(qstring2wchar_t(path).c_str()))
+    if (!OrbSafeSave::save(m_book, path))
         return false;
     m_path = path;
     return true;
@@ -170,25 +171,19 @@ bool OrbExcel::copySheet(libxl::ISheetT<wchar_t> *source)
             if (source->getMerge(r, c, &rowFirst, &rowLast, &colFirst, &colLast))
                 target->setMerge(rowFirst, rowLast, colFirst, colLast);
 
-            const libxl::CellType type = source->cellType(r, c);
             libxl::IFormatT<wchar_t> *format = source->cellFormat(r, c);
+            if (!format)
+                continue;   // no cell there (a cell without a format of its own answers the default format)
             libxl::IFormatT<wchar_t> *copied = nullptr;
-            if (format) {
-                const auto known = formats.find(format);
-                if (known != formats.end()) {
-                    copied = known->second;
-                } else {
-                    copied = m_book->addFormat(format);
-                    formats.emplace(format, copied);
-                }
-            } else if (type != libxl::CellNumber && type != libxl::CellText && type != libxl::CellBoolean) {
-                // No format and no value: nothing of the cell to copy. (A value
-                // cell without a format of its own uses the book's default
-                // format and is copied below with the destination's default.)
-                continue;
+            const auto known = formats.find(format);
+            if (known != formats.end()) {
+                copied = known->second;
+            } else {
+                copied = m_book->addFormat(format);
+                formats.emplace(format, copied);
             }
 
-            switch (type) {
+            switch (source->cellType(r, c)) {
             case libxl::CellNumber:
                 target->writeNum(r, c, source->readNum(r, c), copied);
                 break;

@@ -1,6 +1,7 @@
 #include "OrbXLSReadWrite.h"
 
 #include "OrbLibXL.h"
+#include "OrbSafeSave.h"
 #include "OrbXLSSheet.h"
 
 #include <ZebTableView.h>
@@ -135,13 +136,8 @@ libxl::IBookT<wchar_t> *OrbXLSReadWrite::item() const
 
 bool OrbXLSReadWrite::saveTo(const QString &path)
 {
+    // A legacy binary book is refused: never XML content under a legacy
+    // name, never a replaced legacy file.
     m_error.clear();
-    if (!m_book)
-        return false;
-    if (m_book->isBinary()) {
-        // Never write XML content under a legacy name, nor replace a legacy file.
-        m_error = QStringLiteral("The legacy binary workbook format can be read but not written: %1").arg(path);
-        return false;
-    }
-    return m_book->save(OrbLibXL::qString2WChar_t(path).c_str());
+    return OrbSafeSave::save(m_book, path, &m_error);
 }

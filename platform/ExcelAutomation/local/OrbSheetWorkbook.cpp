@@ -2,6 +2,7 @@
 
 #include "OrbSheetWorksheet.h"
 
+#include <OrbSafeSave.h>
 #include <ZebTableView.h>
 
 #include <QFileInfo>
@@ -111,10 +112,12 @@ bool OrbSheetWorkbook::saveTo(const QString &path)
 {
     if (!m_book)
         return fail(QStringLiteral("The workbook is closed"));
-    // The engine replaces the target atomically, so saving over the open
-    // file itself needs no prompt and never leaves half a file behind.
-    if (!m_book->save(wide(path).c_str()))
-        return fail(QStringLiteral("Cannot save %1: %2").arg(path, engineError(m_book)));
+    // The target is replaced in one step by a file proven complete, so
+    // saving over the open file itself needs no prompt and never leaves half
+    // a file behind.
+    QString error;
+    if (!OrbSafeSave::save(m_book, path, &error))
+        return fail(error);
     m_path = path;
     return true;
 }
