@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace {
 
 OrbMessageBox::Interceptor &interceptor()
@@ -85,6 +87,11 @@ OrbStandardButton OrbMessageBox::information(const QString &text, OrbInformation
     if (interceptor())
         return interceptor()(text, iconType, title, parent);
 
+    // Console tools have no widgets: the notice goes to the error output.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return OrbOkButton;
+    }
     if (!parent)
         parent = QApplication::activeWindow();
     OrbDialogUIBase box(parent);

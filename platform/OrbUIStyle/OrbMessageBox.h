@@ -31,7 +31,8 @@ class ORBUISTYLE_EXPORT OrbMessageBox
 public:
     // Shows text modally and answers the button that closed the notice. An
     // empty title shows the application's name. Without a parent the notice
-    // is centred on the active window (or the screen).
+    // is centred on the active window (or the screen). Without a QApplication
+    // (console tools) the text goes to the error output.
     static OrbStandardButton information(const QString &text, OrbInformationIconType iconType = OrbIconInformation,
                                          const QString &title = QString(), QWidget *parent = nullptr);
 

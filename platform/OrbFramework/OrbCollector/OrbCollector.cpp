@@ -42,6 +42,19 @@ void appendToRecord(const QString &file, const QByteArray &line)
         out.write(line);
 }
 
+// Events leave the machine only over TLS; plain http only to this machine
+// (a local relay or a test server).
+bool isAcceptedEndpoint(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = url.host();
+    return url.scheme() == QLatin1String("http")
+        && (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1"));
+}
+
 } // namespace
 
 class OrbCollector::Private
@@ -152,7 +165,7 @@ void OrbCollector::record(const OrbUsageEvent &accepted)
 void OrbCollector::post(const QString &endpoint, const QByteArray &payload)
 {
     const QUrl url(endpoint);
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    if (!isAcceptedEndpoint(url))
         return;
     if (!d->network)
         d->network = new QNetworkAccessManager(this);

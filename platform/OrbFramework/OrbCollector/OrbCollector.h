@@ -28,7 +28,9 @@ struct OrbUsageEvent
 //  - kept in memory (the last MaxRecent events, recentEvents()) and signalled,
 //  - appended to a small rotating record, OrbSettings::dataDir() + "usage.log"
 //    (one tab-separated line per event; at 256 KiB it becomes usage.log.1),
-//  - POSTed as JSON to OrbSettings::CollectorEndpoint, only when that is set.
+//  - POSTed as JSON to OrbSettings::CollectorEndpoint, only when that is set
+//    to an https address (http only to this machine). The payload carries the
+//    tracking id, the installation's random id and the event, never the user.
 // With OrbSettings::UsageEventsEnabled false nothing of this happens.
 class ORBFRAMEWORK_EXPORT OrbCollector : public QObject, public IOrbSingleton<OrbCollector>
 {

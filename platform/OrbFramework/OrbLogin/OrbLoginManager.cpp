@@ -5,12 +5,17 @@
 #include "OrbLoginDialog.h"
 #include "OrbUtilityApp.h"
 
+#include <QApplication>
+
 bool OrbLoginManager::loginPrompt(OrbLaunchPageIndex page)
 {
     if (m_interceptor)
         return m_interceptor(page);
 
     OrbCWLogin *login = IOrbSingleton<OrbCollaborator>::getInstance()->loginManager();
+    // Console tools have no widgets to show a dialog with.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return login->isLoggedIn();
     OrbLoginDialog dialog(page, OrbUtilityApp::getMainForm());
     dialog.setUser(login->currentUser());
     dialog.setServiceEmail(login->serviceEmail());

@@ -27,7 +27,8 @@ class ORBFRAMEWORK_EXPORT OrbLoginManager : public IOrbSingleton<OrbLoginManager
 public:
     // Shows the sign-in dialog modally over the main form and, when the user
     // confirms, signs the account in (OrbCollaborator's login manager).
-    // Answers true when a user is signed in afterwards.
+    // Answers true when a user is signed in afterwards. Without a
+    // QApplication (console tools) nothing is shown.
     bool loginPrompt(OrbLaunchPageIndex page);
 
     // Test hook: while set, loginPrompt() calls it instead of showing the

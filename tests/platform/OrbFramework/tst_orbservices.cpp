@@ -262,9 +262,11 @@ void tst_OrbServices::eventsPostedOnlyWithEndpoint()
     collector()->sendEvent(QStringLiteral("Open"), QStringLiteral("Open"), QString(), -1);
     QTRY_COMPARE(collector()->postsStarted(), before + 1);
 
-    // Only web addresses are posted to.
-    OrbSettings::setValue(OrbSettings::CollectorEndpoint, QStringLiteral("file:///tmp/x"));
-    collector()->sendEvent(QStringLiteral("Open"), QStringLiteral("Open"), QString(), -1);
+    // Only https addresses (and plain http to this machine) are posted to.
+    for (const char *endpoint : {"file:///tmp/x", "http://collector.example/collect", "ftp://127.0.0.1/", "https://"}) {
+        OrbSettings::setValue(OrbSettings::CollectorEndpoint, QString::fromLatin1(endpoint));
+        collector()->sendEvent(QStringLiteral("Open"), QStringLiteral("Open"), QString(), -1);
+    }
     QTest::qWait(20);
     QCOMPARE(collector()->postsStarted(), before + 1);
 }
