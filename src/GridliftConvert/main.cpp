@@ -3,6 +3,7 @@
 // result filing as the identification command.
 
 #include <OrbDiagramItem.h>
+#include <OrbOCRClient.h>
 #include <OrbPDFPreviewFrame.h>
 #include <OrbPdfViewer.h>
 #include <OrbSettings.h>

@@ -1,0 +1,229 @@
+// End to end: gridlift-convert from the document to the filed workbook, read back with openpyxl.
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out, err;
+    QString lastLine() const
+    {
+        const QStringList lines = out.trimmed().split('\n');
+        return lines.isEmpty() ? QString() : lines.last().trimmed();
+    }
+};
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QString cellText(const QJsonValue &v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d == qint64(d) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    return v.toVariant().toString().simplified();
+}
+
+} // namespace
+
+class tst_GridliftConvert : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_settings, m_tmp;
+
+    Run convert(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GRIDLIFT_SETTINGS_FILE", m_settings);
+        env.insert("TMPDIR", m_tmp); // to see that the rendered picture does not stay
+        process.setProcessEnvironment(env);
+        process.start(GRIDLIFT_CONVERT, arguments);
+        Run run;
+        if (!process.waitForFinished(180000)) {
+            process.kill();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    QJsonObject readWorkbook(const QString &path)
+    {
+        QProcess python;
+        python.start(PYTHON3, {READ_WORKBOOK, path});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+            qWarning() << python.readAllStandardError();
+            return QJsonObject();
+        }
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    }
+
+    QString cell(const QJsonObject &book, int row, int column)
+    {
+        const QJsonArray rows = book.value("cells").toArray();
+        if (row >= rows.size())
+            return QString();
+        const QJsonArray cells = rows.at(row).toArray();
+        return column < cells.size() ? cellText(cells.at(column)) : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_settings = m_dir.filePath("config/Gridlift.ini");
+        m_tmp = m_dir.filePath("tmp");
+        QVERIFY(QDir().mkpath(m_tmp));
+        QDir().mkpath(m_dir.filePath("config"));
+        QFile settings(m_settings);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Option]\nLanguage=English\nSavePath=/nonexistent/should-not-be-used\n");
+    }
+
+    void help()
+    {
+        const Run run = convert({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        for (const char *word : {"--page", "--area", "--languages", "--save-dir", "DOCUMENT"})
+            QVERIFY2(run.out.contains(word), word);
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QString sample = GRIDLIFT_SAMPLE_TABLE;
+        QTest::newRow("no document") << QStringList{};
+        QTest::newRow("two documents") << QStringList{sample, sample};
+        QTest::newRow("missing document") << QStringList{m_dir.filePath("none.pdf")};
+        QTest::newRow("page 0") << QStringList{"--page", "0", sample};
+        QTest::newRow("page past the end") << QStringList{"--page", "2", sample};
+        QTest::newRow("area with three numbers") << QStringList{"--area", "1,2,3", sample};
+        QTest::newRow("area of no width") << QStringList{"--area", "10,10,0,50", sample};
+        QTest::newRow("area off the page") << QStringList{"--area", "5000,5000,10,10", sample};
+        QTest::newRow("unknown option") << QStringList{"--pages", "1", sample};
+        QTest::newRow("not a document") << QStringList{GRIDLIFT_CONVERT};
+    }
+    void badInput()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = convert(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err.trimmed().count('\n'), 0); // one line
+        QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    // The sample table, twice: the second result is appended to the first workbook
+    // as a new, active sheet. Settings and the temporary folder are left as they were.
+    void sampleTableTwice()
+    {
+        const QByteArray settingsBefore = digest(m_settings);
+        const QString save = m_dir.filePath("out/sample");
+        const Run first = convert({"--save-dir", save, GRIDLIFT_SAMPLE_TABLE});
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QCOMPARE(first.lastLine(), QDir(save).filePath("sample-table.xlsx"));
+        QJsonObject book = readWorkbook(first.lastLine());
+        QCOMPARE(book.value("sheets").toInt(), 1);
+        QCOMPARE(cell(book, 0, 0), QString("Item"));
+        QCOMPARE(cell(book, 0, 3), QString("Total"));
+        QCOMPARE(cell(book, 1, 0), QString("Paper"));
+        QCOMPARE(cell(book, 1, 1), QString("12"));
+        QCOMPARE(cell(book, 5, 0), QString("Envelopes"));
+
+        const Run second = convert({"--save-dir", save, GRIDLIFT_SAMPLE_TABLE});
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        QCOMPARE(second.lastLine(), first.lastLine());
+        book = readWorkbook(second.lastLine());
+        QCOMPARE(book.value("sheets").toInt(), 2);
+        QCOMPARE(book.value("active").toInt(), 1);
+        QCOMPARE(cell(book, 0, 0), QString("Item"));
+
+        QCOMPARE(digest(m_settings), settingsBefore);
+        QCOMPARE(QDir(m_tmp).entryList({"*.jpeg"}, QDir::Files), QStringList());
+        QVERIFY(!QFile::exists("/nonexistent/should-not-be-used"));
+    }
+
+    // A few public cases with their expected grids: ruled, borderless and a picture.
+    void sharedCases_data()
+    {
+        QTest::addColumn<QString>("caseId");
+        QTest::addColumn<double>("minimumCells");
+        QTest::newRow("ruled") << "icdar-us-005-t1" << 0.5;
+        QTest::newRow("borderless") << "camelot-us-007" << 0.5;
+        QTest::newRow("picture") << "img2table-test_png-t1" << 0.3;
+    }
+    void sharedCases()
+    {
+        QFETCH(QString, caseId);
+        QFETCH(double, minimumCells);
+        const QString root = qEnvironmentVariable("GRIDLIFT_SHARED_TESTDATA") + "/tables";
+        QFile manifest(root + "/MANIFEST.tsv");
+        if (qEnvironmentVariableIsEmpty("GRIDLIFT_SHARED_TESTDATA") || !manifest.open(QIODevice::ReadOnly))
+            QSKIP("shared test data not present (GRIDLIFT_SHARED_TESTDATA)");
+        QStringList fields;
+        const QStringList header = QString::fromUtf8(manifest.readLine()).trimmed().split('\t');
+        while (!manifest.atEnd()) {
+            const QStringList row = QString::fromUtf8(manifest.readLine()).trimmed().split('\t');
+            if (row.value(0) == caseId)
+                fields = row;
+        }
+        if (fields.isEmpty())
+            QSKIP("case not in the manifest");
+        auto field = [&](const char *name) { return fields.value(header.indexOf(name)); };
+        const QString area = QStringList{field("area_x"), field("area_y"), field("area_w"), field("area_h")}.join(',');
+        const QString save = m_dir.filePath("out/" + caseId);
+        const Run run = convert({"--page", field("page"), "--area", area, "--save-dir", save,
+                                 root + "/" + field("document")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject book = readWorkbook(run.lastLine());
+        QVERIFY(!book.isEmpty());
+
+        QFile expectedFile(root + "/" + field("expected_csv"));
+        QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+        // The expected grids are simple enough here for a plain split (no quoted commas is not
+        // guaranteed, so compare only cells that survive the split unchanged).
+        int total = 0, hit = 0;
+        const QList<QByteArray> lines = expectedFile.readAll().split('\n');
+        for (int r = 0; r < lines.size(); ++r) {
+            const QString line = QString::fromUtf8(lines[r]).trimmed();
+            if (line.contains('"'))
+                continue;
+            const QStringList cells = line.split(',');
+            for (int c = 0; c < cells.size(); ++c) {
+                if (cells[c].simplified().isEmpty())
+                    continue;
+                ++total;
+                hit += cell(book, r, c) == cells[c].simplified();
+            }
+        }
+        QVERIFY(total > 0);
+        const double accuracy = double(hit) / total;
+        qInfo("%s: %d of %d plain cells match (%.2f)", qPrintable(caseId), hit, total, accuracy);
+        QVERIFY2(accuracy >= minimumCells, qPrintable(QString::number(accuracy)));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_GridliftConvert)
+#include "tst_gridliftconvert.moc"
