@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -43,6 +44,24 @@ lxw_color_t lxwColor(libxl::Color c)
 {
     const uint32_t rgb = uint32_t(c) & 0xFFFFFF;
     return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(rgb);
+}
+
+// Text that looks like an _xHHHH_ escape keeps its meaning only when its
+// underscore is escaped itself; the library escapes control characters only.
+std::string protectEscapes(const std::string &s)
+{
+    if (s.find("_x") == std::string::npos)
+        return s;
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_'
+            && std::isxdigit(static_cast<unsigned char>(s[i + 2])) && std::isxdigit(static_cast<unsigned char>(s[i + 3]))
+            && std::isxdigit(static_cast<unsigned char>(s[i + 4])) && std::isxdigit(static_cast<unsigned char>(s[i + 5]))) {
+            out += "_x005F";
+        }
+        out += s[i];
+    }
+    return out;
 }
 
 std::string cellName(int row, int col)
@@ -315,7 +334,8 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
                     switch (c.type) {
                     case libxl::CellNumber: err = worksheet_write_formula_num(ws, lr, lc, ftext, fmt, c.v.num); break;
                     case libxl::CellText:
-                        err = worksheet_write_formula_str(ws, lr, lc, ftext, fmt, m_book.string(c.v.str).c_str());
+                        err = worksheet_write_formula_str(ws, lr, lc, ftext, fmt,
+                                                          protectEscapes(m_book.string(c.v.str)).c_str());
                         break;
                     case libxl::CellBoolean:
                         err = worksheet_write_formula_num(ws, lr, lc, ftext, fmt, c.v.ival);
@@ -336,7 +356,7 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
                     case libxl::CellText: {
                         const std::string &s = m_book.string(c.v.str);
                         err = s.empty() ? worksheet_write_blank(ws, lr, lc, formats.get(c.format))
-                                        : worksheet_write_string(ws, lr, lc, s.c_str(), fmt);
+                                        : worksheet_write_string(ws, lr, lc, protectEscapes(s).c_str(), fmt);
                         break;
                     }
                     case libxl::CellBoolean: err = worksheet_write_boolean(ws, lr, lc, c.v.ival, fmt); break;
