@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     book->release();
 
     const std::string script = std::string(XLS_BENCH_SCRIPT);
-    const std::string cmd = "python3 '" + script + "' '" + input + "' '" + theirs + "'";
+    const std::string cmd = std::string(XLS_BENCH_PYTHON) + " '" + script + "' '" + input + "' '" + theirs + "'";
     const auto p0 = std::chrono::steady_clock::now();
     const int rc = std::system(cmd.c_str());
     const auto p1 = std::chrono::steady_clock::now();

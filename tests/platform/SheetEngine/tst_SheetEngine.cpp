@@ -460,7 +460,7 @@ std::vector<std::string> expectedOpenpyxlView(IBookT<wchar_t> *book)
 std::vector<std::string> openpyxlView(const fs::path &file, bool *ran)
 {
     const fs::path out = file.string() + ".openpyxl.txt";
-    const std::string cmd = std::string("python3 '") + SHEETENGINE_OPENPYXL_DUMP + "' '" + file.string() + "' > '"
+    const std::string cmd = std::string(SHEETENGINE_PYTHON) + " '" + SHEETENGINE_OPENPYXL_DUMP + "' '" + file.string() + "' > '"
         + out.string() + "' 2>/dev/null";
     *ran = std::system(cmd.c_str()) == 0;
     std::vector<std::string> lines;
@@ -472,7 +472,7 @@ std::vector<std::string> openpyxlView(const fs::path &file, bool *ran)
 
 bool openpyxlAvailable()
 {
-    return std::system("python3 -c 'import openpyxl' >/dev/null 2>&1") == 0;
+    return std::system((std::string(SHEETENGINE_PYTHON) + " -c 'import openpyxl' >/dev/null 2>&1").c_str()) == 0;
 }
 } // namespace
 
