@@ -1,0 +1,54 @@
+#pragma once
+
+#include "OrbOCRSDKExport.h"
+#include "OrbOCRSettings.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class OrbOCRParam;
+
+// The recognition client: takes pictures of tables and reports each recognised
+// page as a workbook file. Created with create(); lives in the thread that made
+// it, but startRecognition(), cancelRecognition() and the destructor may be
+// called from any thread. The work runs on a job thread of the client, and the
+// signals are emitted from there, so receivers in other threads get them queued.
+// After cancelRecognition() returns, or once the client is destroyed, no signal
+// follows and no file of the job is left. Endpoint "" or "embedded" selects the
+// engine on this machine.
+class ORBOCRSDK_EXPORT OrbOCRClient : public QObject
+{
+    Q_OBJECT
+public:
+    static OrbOCRClient *create();
+    ~OrbOCRClient() override;
+
+    // Not virtual, so the slot order of the operations below stays as callers expect.
+    void setSettings(const OrbOCRSettings &settings);
+    OrbOCRSettings settings() const;
+
+public slots:
+    virtual void setServiceEndpoint(QString endpoint);
+    // Flags of OrbOCRSettings::ClientOption; 0 keeps the defaults.
+    virtual void setClientOption(int option);
+    // Takes ownership of the parameters; false when the job is refused (no
+    // parameters, or a job is still running) and nothing will follow.
+    virtual bool startRecognition(QList<OrbOCRParam *> params);
+    virtual void cancelRecognition();
+
+signals:
+    void fileUploaded(QString fileName);
+    void pageOcred(QString fileName, int pageIndex, QString ocredResultFileName);
+    void finished(QString fileName);
+    void error(QString fileName, int pageIndex, QString errorString);
+
+protected:
+    OrbOCRClient();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

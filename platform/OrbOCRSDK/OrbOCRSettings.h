@@ -1,0 +1,21 @@
+#pragma once
+
+#include "OrbOCRSDKExport.h"
+
+#include <QString>
+
+// Settings of the recognition client. Defaults suit the installed program;
+// setClientOption() flags and OrbOCRClient::setSettings() change them.
+struct ORBOCRSDK_EXPORT OrbOCRSettings {
+    // Client option flags (setClientOption); 0 keeps every default.
+    enum ClientOption {
+        NoLowConfidenceFill = 0x1, // do not mark cells the OCR was unsure of
+    };
+
+    QString recognizerProgram;      // empty: "gridlift-recognizer" in the program folder
+    QString resultFolder;           // empty: the temporary folder
+    bool highlightLowConfidence = true;
+    double lowConfidence = 0.60;    // 0..1
+    int threads = 0;                // OCR threads; 0 = one per core, at most 4
+    int timeoutMs = 10 * 60 * 1000; // a page that takes longer is stopped
+};

@@ -1,0 +1,110 @@
+// gridlift-recognizer: recognises the table in one picture and writes it as a
+// workbook. The recognition client starts it with OMP_THREAD_LIMIT=1 in its
+// environment (the OCR library's OpenMP threads would otherwise fight our own
+// thread pool) and stops it by killing it. It reports on stdout, one line each:
+//   accepted            the picture was read
+//   done <path>         the workbook was written
+//   error <message>     a message for the user; the exit code is then 1
+#include <TableRecognizer.h>
+#include <TableWorkbookWriter.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void report(const std::string &line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+int usage()
+{
+    std::fputs("usage: gridlift-recognizer [--languages English,ChineseTaiwan] [--threads N]\n"
+               "       [--no-highlight] [--low-confidence 0.6] --output BOOK.xlsx PICTURE\n",
+               stderr);
+    return 2;
+}
+
+std::vector<std::string> splitList(const std::string &s)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find(',', start);
+        if (end == std::string::npos)
+            end = s.size();
+        if (end > start)
+            out.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!getenv("OMP_THREAD_LIMIT")) {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        execv("/proc/self/exe", argv);
+    }
+    gridlift::RecognitionOptions options;
+    gridlift::WorkbookOptions bookOptions;
+    std::string output;
+    std::string picture;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--languages" && hasValue)
+            options.languages = splitList(argv[++i]);
+        else if (arg == "--threads" && hasValue)
+            options.threads = std::atoi(argv[++i]);
+        else if (arg == "--output" && hasValue)
+            output = argv[++i];
+        else if (arg == "--tessdata" && hasValue)
+            options.dataPath = argv[++i];
+        else if (arg == "--low-confidence" && hasValue)
+            bookOptions.lowConfidence = float(std::atof(argv[++i]));
+        else if (arg == "--no-highlight")
+            bookOptions.highlightLowConfidence = false;
+        else if (!arg.empty() && arg[0] != '-' && picture.empty())
+            picture = arg;
+        else
+            return usage();
+    }
+    if (output.empty() || picture.empty())
+        return usage();
+
+    gridlift::TableRecognizer recognizer(options);
+    gridlift::TableModel model;
+    const gridlift::RecognitionError error = recognizer.recognizeFile(picture, model);
+    if (error != gridlift::RecognitionError::UnreadablePicture && error != gridlift::RecognitionError::PictureTooLarge)
+        report("accepted");
+    if (error != gridlift::RecognitionError::None) {
+        report("error " + gridlift::TableRecognizer::errorMessage(error));
+        return 1;
+    }
+    // Written beside the target and renamed, so nobody sees half a workbook.
+    const std::string part = output + ".part";
+    gridlift::TableWorkbookWriter writer(bookOptions);
+    if (!writer.write(model, part)) {
+        std::remove(part.c_str());
+        report("error The result workbook could not be written.");
+        return 1;
+    }
+    if (std::rename(part.c_str(), output.c_str()) != 0) {
+        std::remove(part.c_str());
+        report("error The result workbook could not be written.");
+        return 1;
+    }
+    const auto &t = recognizer.timings();
+    std::fprintf(stderr, "recognised %dx%d in %.0f ms (ocr %.0f ms, %d lines, engine start %.0f ms)\n", model.rows,
+                 model.cols, t.totalMs, t.ocrMs, t.lines, t.engineInitMs);
+    report("done " + output);
+    return 0;
+}

@@ -1,0 +1,290 @@
+#include "TableFixture.h"
+
+#include <CellValue.h>
+#include <TableLanguages.h>
+#include <TableRecognizer.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+using namespace gridlift;
+
+Q_DECLARE_METATYPE(gridlift::RecognitionError)
+
+class TstTableRecognition : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::map<QString, std::unique_ptr<TableRecognizer>> m_recognizers;
+
+    // One recognizer per language set, so the OCR engines load once.
+    TableRecognizer &recognizer(const QString &languages)
+    {
+        auto &r = m_recognizers[languages];
+        if (!r) {
+            RecognitionOptions options;
+            for (const QString &l : languages.split(','))
+                options.languages.push_back(l.toStdString());
+            r.reset(new TableRecognizer(options));
+        }
+        return *r;
+    }
+
+    TableModel recognise(const QImage &image, const QString &name, const QString &languages = "English")
+    {
+        const QString path = m_dir.filePath(name + ".png");
+        image.save(path);
+        TableModel model;
+        const RecognitionError e = recognizer(languages).recognizeFile(path.toStdString(), model);
+        if (e != RecognitionError::None)
+            qWarning() << "recognition failed:" << QString::fromStdString(TableRecognizer::errorMessage(e));
+        return model;
+    }
+
+    static QString text(const TableModel &m, int row, int col)
+    {
+        const TableCell *c = m.cellAt(row, col);
+        return c ? QString::fromStdString(c->text) : QString("<none>");
+    }
+
+private slots:
+    void cellValues_data();
+    void cellValues();
+    void languageModels();
+    void ruledTableWithMergedHeader();
+    void borderlessTable();
+    void languageLines_data();
+    void languageLines();
+    void badInput_data();
+    void badInput();
+};
+
+void TstTableRecognition::cellValues_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+
+    QTest::newRow("integer") << "42" << false << true << 42.0 << "";
+    QTest::newRow("thousands") << "1,234,567" << false << true << 1234567.0 << "#,##0";
+    QTest::newRow("decimals") << "3.250" << false << true << 3.25 << "0.000";
+    QTest::newRow("grouped decimals") << "12,345.67" << false << true << 12345.67 << "#,##0.00";
+    QTest::newRow("minus") << "-8.5" << false << true << -8.5 << "0.0";
+    QTest::newRow("unicode minus") << "\u22123" << false << true << -3.0 << "";
+    QTest::newRow("parentheses") << "(1,200)" << false << true << -1200.0 << "#,##0;(#,##0)";
+    QTest::newRow("percent") << "12.5%" << false << true << 0.125 << "0.0%";
+    QTest::newRow("currency") << "$1,000.00" << false << true << 1000.0 << "\"$\"#,##0.00";
+    QTest::newRow("euro negative") << "\u20AC-5" << false << true << -5.0 << "\"\u20AC\"0";
+    QTest::newRow("decimal comma") << "1.234,5" << false << true << 1234.5 << "#,##0.0";
+    QTest::newRow("ambiguous comma, English") << "1,234" << false << true << 1234.0 << "#,##0";
+    QTest::newRow("ambiguous comma, Portuguese") << "1,234" << true << true << 1.234 << "0.000";
+    QTest::newRow("leading zeros stay text") << "007" << false << false << 0.0 << "";
+    QTest::newRow("zero-padded code") << "0123.5" << false << false << 0.0 << "";
+    QTest::newRow("zero point five") << "0.5" << false << true << 0.5 << "0.0";
+    QTest::newRow("lone decimal comma") << "12,34" << false << true << 12.34 << "0.00";
+    QTest::newRow("bad grouping") << "1,23,456" << false << false << 0.0 << "";
+    QTest::newRow("word") << "Total" << false << false << 0.0 << "";
+    QTest::newRow("dash") << "-" << false << false << 0.0 << "";
+    QTest::newRow("date") << "12/05" << false << false << 0.0 << "";
+    QTest::newRow("two lines") << "12\n34" << false << false << 0.0 << "";
+}
+
+void TstTableRecognition::cellValues()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, decimalComma);
+    QFETCH(bool, isNumber);
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    const CellValue v = parseCellValue(input.toStdString(), decimalComma);
+    QCOMPARE(v.type == CellValueType::Number, isNumber);
+    if (isNumber) {
+        QVERIFY2(qAbs(v.number - value) < 1e-9, qPrintable(QString::number(v.number)));
+        QCOMPARE(QString::fromStdString(v.numberFormat), format);
+    } else {
+        QCOMPARE(v.type, CellValueType::Text);
+    }
+}
+
+void TstTableRecognition::languageModels()
+{
+    QCOMPARE(joinedModels(ocrModelsForLanguages({"English", "ChineseTaiwan", "PortugueseStandard", "Indonesian",
+                                                 "Vietnamese"})),
+             std::string("eng+chi_tra+por+ind+vie"));
+    QCOMPARE(joinedModels(ocrModelsForLanguages({"Vietnamese", "English"})), std::string("vie+eng"));
+    QCOMPARE(joinedModels(ocrModelsForLanguages({})), std::string("eng"));
+    QCOMPARE(joinedModels(ocrModelsForLanguages({"Klingon"})), std::string("eng"));
+    QVERIFY(modelsUseDecimalComma(ocrModelsForLanguages({"PortugueseStandard"})));
+}
+
+void TstTableRecognition::ruledTableWithMergedHeader()
+{
+    // Merged header cells, a two-line cell, numbers in several formats, an
+    // identifier with leading zeros and a single-digit cell.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Item", 2, 1}, {0, 1, "Quarter", 1, 2},
+        {1, 1, "First"}, {1, 2, "Second"},
+        {2, 0, "Apples"}, {2, 1, "1,234"}, {2, 2, "(56)"},
+        {3, 0, "Green\npears"}, {3, 1, "12.5%"}, {3, 2, "$7.00"},
+        {4, 0, "Code"}, {4, 1, "007"}, {4, 2, "3"},
+    };
+    const TableModel m = recognise(drawTable({260, 200, 200}, 5, cells, true), "ruled");
+    QCOMPARE(m.rows, 5);
+    QCOMPARE(m.cols, 3);
+    QVERIFY(m.ruled);
+    const TableCell *item = m.cellAt(0, 0);
+    QVERIFY(item);
+    QCOMPARE(item->rowSpan, 2);
+    QCOMPARE(item->colSpan, 1);
+    const TableCell *quarter = m.cellAt(0, 1);
+    QVERIFY(quarter);
+    QCOMPARE(quarter->colSpan, 2);
+    QCOMPARE(text(m, 0, 1), QString("Quarter"));
+    QCOMPARE(text(m, 1, 2), QString("Second"));
+    QCOMPARE(text(m, 3, 0), QString("Green\npears"));
+    QCOMPARE(m.cellAt(3, 0)->lineCount, 2);
+
+    struct Expect {
+        int row, col;
+        double value;
+        const char *format;
+    };
+    for (const Expect &e : {Expect{2, 1, 1234, "#,##0"}, Expect{2, 2, -56, "0;(0)"}, Expect{3, 1, 0.125, "0.0%"},
+                            Expect{3, 2, 7, "\"$\"0.00"}, Expect{4, 2, 3, ""}}) {
+        const TableCell *c = m.cellAt(e.row, e.col);
+        QVERIFY(c);
+        QVERIFY2(c->type == CellValueType::Number, qPrintable(QString::fromStdString(c->text)));
+        QCOMPARE(c->number, e.value);
+        QCOMPARE(QString::fromStdString(c->numberFormat), QString(e.format));
+    }
+    QCOMPARE(m.cellAt(4, 1)->type, CellValueType::Text);
+    QCOMPARE(text(m, 4, 1), QString("007"));
+    const TableCell *apples = m.cellAt(2, 0);
+    QVERIFY(apples->ruledTop && apples->ruledBottom && apples->ruledLeft && apples->ruledRight);
+    QVERIFY(apples->confidence > 0.5f);
+}
+
+void TstTableRecognition::borderlessTable()
+{
+    // Whitespace columns, two of them close together, a one-digit column, and a
+    // label wrapped onto a second line that must stay one cell.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Country"}, {0, 1, "Code"}, {0, 2, "Rank"}, {0, 3, "Share"},
+        {1, 0, "Portugal"}, {1, 1, "PT"}, {1, 2, "1"}, {1, 3, "10.5"},
+        {2, 0, "Spain and"}, {3, 0, "its islands"}, {3, 1, "ES"}, {3, 2, "2"}, {3, 3, "20.25"},
+        {4, 0, "Italy"}, {4, 1, "IT"}, {4, 2, "3"}, {4, 3, "7.0"},
+    };
+    QImage image = drawTable({230, 100, 90, 140}, 5, cells, false);
+    const TableModel m = recognise(image, "borderless");
+    QCOMPARE(m.cols, 4);
+    QCOMPARE(m.rows, 4);
+    QVERIFY(!m.ruled);
+    QCOMPARE(text(m, 0, 0), QString("Country"));
+    QCOMPARE(text(m, 0, 3), QString("Share"));
+    QCOMPARE(text(m, 1, 2), QString("1"));
+    QCOMPARE(text(m, 2, 0), QString("Spain and\nits islands"));
+    QCOMPARE(text(m, 2, 1), QString("ES"));
+    QCOMPARE(m.cellAt(2, 3)->number, 20.25);
+    QCOMPARE(text(m, 3, 0), QString("Italy"));
+    QCOMPARE(m.cellAt(3, 2)->number, 3.0);
+}
+
+void TstTableRecognition::languageLines_data()
+{
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("Vietnamese") << "Vietnamese" << "DejaVu Sans" << QString::fromUtf8("Tiếng Việt có dấu");
+    QTest::newRow("Chinese") << "ChineseTaiwan,English" << "Droid Sans Fallback" << QString::fromUtf8("臺灣銀行");
+}
+
+void TstTableRecognition::languageLines()
+{
+    QFETCH(QString, languages);
+    QFETCH(QString, family);
+    QFETCH(QString, line);
+    const QVector<FixtureCell> cells = {{0, 0, "12"}, {0, 1, line}};
+    const TableModel m = recognise(drawTable({120, 420}, 1, cells, true, family), QTest::currentDataTag(), languages);
+    QCOMPARE(m.cols, 2);
+    QCOMPARE(text(m, 0, 1), line);
+}
+
+void TstTableRecognition::badInput_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<RecognitionError>("error");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing file") << QByteArray() << RecognitionError::UnreadablePicture
+                                  << "The picture could not be read.";
+    QTest::newRow("not a picture") << QByteArray("this is not an image at all") << RecognitionError::UnreadablePicture
+                                   << "The picture could not be read.";
+    QByteArray truncated;
+    {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QBuffer buffer(&truncated);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        truncated.chop(truncated.size() / 2);
+    }
+    QTest::newRow("truncated png") << truncated << RecognitionError::UnreadablePicture
+                                   << "The picture could not be read.";
+    QByteArray blank;
+    {
+        QImage image(400, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QBuffer buffer(&blank);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    QTest::newRow("blank picture") << blank << RecognitionError::NoTable << "No table was found in the selected area.";
+    QByteArray lines;
+    {
+        QImage image(400, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 2));
+        p.drawRect(20, 20, 360, 160);
+        p.drawLine(200, 20, 200, 180);
+        p.end();
+        QBuffer buffer(&lines);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    QTest::newRow("lines, no text") << lines << RecognitionError::NoTable << "No table was found in the selected area.";
+    // A PNG header announcing 60000 x 60000 pixels: refused before decoding.
+    QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+    huge += QByteArray::fromHex("0000ea600000ea600802000000");
+    huge += QByteArray::fromHex("00000000");
+    huge += QByteArray(64, '\0');
+    QTest::newRow("huge picture") << huge << RecognitionError::PictureTooLarge
+                                  << "The picture is too large to be recognised.";
+}
+
+void TstTableRecognition::badInput()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(RecognitionError, error);
+    QFETCH(QString, message);
+    const QString path = m_dir.filePath(QString("bad-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    TableModel model;
+    QCOMPARE(recognizer("English").recognizeFile(path.toStdString(), model), error);
+    QCOMPARE(QString::fromStdString(TableRecognizer::errorMessage(error)), message);
+    QCOMPARE(model.rows, 0);
+}
+
+QTEST_MAIN(TstTableRecognition)
+#include "tst_tablerecognition.moc"
