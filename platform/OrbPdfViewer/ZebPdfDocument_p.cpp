@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPdfDocument>
 
 #include <atomic>
@@ -45,6 +44,30 @@ QString pdfErrorText(QPdfDocument::DocumentError error)
     default:
         return tr("The document cannot be read.");
     }
+}
+
+// Blends a non-premultiplied ARGB32 picture onto white in place and relabels it RGB32, without
+// a second full-size buffer (pages for recognition can be hundreds of megabytes).
+void composeOnWhite(QImage &image)
+{
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = line[x];
+            const uint a = qAlpha(c);
+            if (a == 255)
+                continue;
+            if (a == 0) { // the bulk of a page: untouched background
+                line[x] = 0xffffffffu;
+                continue;
+            }
+            const uint w = (255 - a) * 255;
+            line[x] = qRgb((qRed(c) * a + w) / 255, (qGreen(c) * a + w) / 255, (qBlue(c) * a + w) / 255);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -150,15 +173,7 @@ QImage ZebPdfDocument::render(int index, const QSize &fullSize, const QRect &cli
     }
     if (image.isNull() || image.size() != area.size())
         return QImage();
-    if (opaque && image.hasAlphaChannel()) {
-        QImage out(image.size(), QImage::Format_RGB32);
-        if (out.isNull())
-            return QImage();
-        out.fill(Qt::white);
-        QPainter painter(&out);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        return out;
-    }
+    if (opaque && image.hasAlphaChannel())
+        composeOnWhite(image);
     return image;
 }

@@ -23,6 +23,8 @@ const double ZoomSteps[] = {0.10, 0.25, 0.33, 0.50, 0.67, 0.75, 0.90, 1.00, 1.10
                             2.00, 2.50, 3.00, 4.00, 5.00, 6.00, 8.00, 10.0, 12.0, 16.0};
 // Empty view border around the page when fitting, in view pixels.
 constexpr int FitMargin = 12;
+// Pixels kept free when fitting, since the view rounds the scene outwards and would show a scroll bar.
+constexpr double FitSlack = 4.0;
 // Areas smaller than this many view pixels on either side are taken as a click, not a drawing.
 constexpr int MinAreaPixels = 4;
 
@@ -158,7 +160,8 @@ int ZebPdfViewer::currPageNo() const
 
 void ZebPdfViewer::showPage(int pageNo)
 {
-    if (pageNo < 1 || pageNo > pageCount())
+    // The page already shown stays as it is (scroll position included).
+    if (pageNo < 1 || pageNo > pageCount() || pageNo == currPageNo())
         return;
     setPageIndex(pageNo - 1);
 }
@@ -238,8 +241,8 @@ void ZebPdfViewer::applyFit()
     const bool turned = m_rotation == 90 || m_rotation == 270;
     const double w = (turned ? page.height() : page.width()) * baseScale();
     const double h = (turned ? page.width() : page.height()) * baseScale();
-    const double byWidth = (viewport()->width() - 2.0 * FitMargin) / w;
-    const double byHeight = (viewport()->height() - 2.0 * FitMargin) / h;
+    const double byWidth = (viewport()->width() - 2.0 * FitMargin - FitSlack) / w;
+    const double byHeight = (viewport()->height() - 2.0 * FitMargin - FitSlack) / h;
     double zoom = m_zoom;
     switch (m_fitMode) {
     case FitMode::Width: {
@@ -247,7 +250,7 @@ void ZebPdfViewer::applyFit()
         zoom = byWidth;
         if (h * zoom > viewport()->height() && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
             && !verticalScrollBar()->isVisible())
-            zoom = (viewport()->width() - verticalScrollBar()->sizeHint().width() - 2.0 * FitMargin) / w;
+            zoom = (viewport()->width() - verticalScrollBar()->sizeHint().width() - 2.0 * FitMargin - FitSlack) / w;
         break;
     }
     case FitMode::Height: zoom = byHeight; break;
@@ -595,8 +598,15 @@ void ZebPdfViewer::wheelEvent(QWheelEvent *event)
 void ZebPdfViewer::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
-    if (m_fitMode != FitMode::None)
+    if (m_fitMode != FitMode::None) {
         applyFit();
+        // Scroll bars are laid out again only outside the resize; fitting once more then lets a
+        // bar that the new scale no longer needs go away.
+        QMetaObject::invokeMethod(this, [this]() {
+            if (m_fitMode != FitMode::None)
+                applyFit();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void ZebPdfViewer::showEvent(QShowEvent *event)

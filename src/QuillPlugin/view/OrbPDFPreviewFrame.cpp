@@ -64,6 +64,8 @@ void OrbPDFPreviewFrame::openDocument(const QString &path)
     }
     emit setPageCountSignal(m_pPdfViewer->pageCount());
     emit hasPDFPageLoaded(true);
+    // The page shown is announced by whoever picks it (the module frame); the field just shows it.
+    m_pToolBar->setCurrentPageNo(m_pPdfViewer->currPageNo());
 }
 
 void OrbPDFPreviewFrame::showOpenFailure(const QString &path)
@@ -86,6 +88,9 @@ void OrbPDFPreviewFrame::on_openFile()
         return;
     }
     m_pPdfViewer->fitHeight();
+    // Only the tool bar's own display follows; the engine hears nothing from this slot.
+    m_pToolBar->setPageCount(m_pPdfViewer->pageCount());
+    m_pToolBar->setCurrentPageNo(m_pPdfViewer->currPageNo());
 }
 
 void OrbPDFPreviewFrame::on_fitWidth()
@@ -96,6 +101,9 @@ void OrbPDFPreviewFrame::on_fitWidth()
 void OrbPDFPreviewFrame::on_fitHeight()
 {
     m_pPdfViewer->fitHeight();
+    // Only the tool bar's own display follows; the engine hears nothing from this slot.
+    m_pToolBar->setPageCount(m_pPdfViewer->pageCount());
+    m_pToolBar->setCurrentPageNo(m_pPdfViewer->currPageNo());
 }
 
 void OrbPDFPreviewFrame::on_rotateLeft()

@@ -1,0 +1,210 @@
+// Times the document viewer on a generated 100-page PDF: opening to the first painted page,
+// turning pages, and rendering a whole page for recognition next to pdftoppm at the same size.
+//
+//   viewer-bench [--pages N] [--runs N] [--pdf FILE]
+//
+// --pdf adds the render comparison for a given document's first page. Runs offscreen unless a
+// platform is set.
+
+#include <OrbPdfViewer.h>
+#include <ZebPdfPage.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+bool writePdf(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&writer);
+    if (!p.isActive())
+        return false;
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            writer.newPage();
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 18));
+        p.drawText(QPointF(60, 80), QStringLiteral("Quarterly figures, page %1").arg(page));
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+        p.setPen(QPen(Qt::black, 0.5));
+        // A dense table: 40 rows x 7 columns of numbers with rules.
+        for (int row = 0; row <= 40; ++row)
+            p.drawLine(QPointF(50, 110 + row * 17), QPointF(545, 110 + row * 17));
+        for (int col = 0; col <= 7; ++col)
+            p.drawLine(QPointF(50 + col * 70.7, 110), QPointF(50 + col * 70.7, 790));
+        for (int row = 0; row < 40; ++row)
+            for (int col = 0; col < 7; ++col)
+                p.drawText(QPointF(54 + col * 70.7, 123 + row * 17),
+                           QString::number((page * 7919 + row * 104729 + col * 1299709) % 1000000 / 100.0, 'f', 2));
+    }
+    return p.end();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds until the viewer reports the shown page painted at full resolution.
+double untilPainted(OrbPdfViewer &viewer, const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    bool done = false;
+    const auto connection = QObject::connect(&viewer, &ZebPdfViewer::pageRendered, [&done]() { done = true; });
+    timer.start();
+    action();
+    while (!done && timer.elapsed() < 30000) {
+        viewer.viewport()->repaint();
+        if (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QObject::disconnect(connection);
+    return done ? ms : -1;
+}
+
+struct RenderFigures { double ours = 0, oursWarm = 0, poppler = 0; QSize size; };
+
+RenderFigures compareRender(const QString &pdf, int longSide, int runs)
+{
+    RenderFigures f;
+    std::vector<double> cold, warm, pop;
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    for (int run = 0; run < runs; ++run) {
+        // Cold: open the document and render, as pdftoppm does.
+        QElapsedTimer t;
+        t.start();
+        OrbPdfViewer viewer;
+        viewer.open(pdf);
+        const ZebPdfPage page = viewer.currentPageObj();
+        const QSizeF ps = page.rect().size();
+        const double s = longSide / qMax(ps.width(), ps.height());
+        QImage image = page.renderToImage(ps.width() * s, ps.height() * s, ZebPdfPage::RenderForRecognition);
+        cold.push_back(t.nsecsElapsed() / 1e6);
+        f.size = image.size();
+        image = QImage();
+        t.restart();
+        image = page.renderToImage(ps.width() * s, ps.height() * s, ZebPdfPage::RenderForRecognition);
+        warm.push_back(t.nsecsElapsed() / 1e6);
+        if (!pdftoppm.isEmpty()) {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            t.restart();
+            process.start(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                     QStringLiteral("-singlefile"), QStringLiteral("-scale-to-x"), QString::number(f.size.width()),
+                                     QStringLiteral("-scale-to-y"), QString::number(f.size.height()), pdf, QStringLiteral("-")});
+            process.waitForFinished(120000);
+            pop.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    f.ours = median(cold);
+    f.oursWarm = median(warm);
+    f.poppler = median(pop);
+    return f;
+}
+
+void printRender(const QString &label, const RenderFigures &f)
+{
+    out << QStringLiteral("%1  %2x%3 px  ours %4 ms (document already open: %5 ms)  pdftoppm %6 ms  ratio %7\n")
+               .arg(label, -22)
+               .arg(f.size.width())
+               .arg(f.size.height())
+               .arg(f.ours, 0, 'f', 1)
+               .arg(f.oursWarm, 0, 'f', 1)
+               .arg(f.poppler, 0, 'f', 1)
+               .arg(f.poppler > 0 ? f.ours / f.poppler : 0.0, 0, 'f', 2);
+}
+
+double peakMb()
+{
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    return self.ru_maxrss / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("pages"), QStringLiteral("Pages of the generated PDF."), QStringLiteral("n"), QStringLiteral("100")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Repetitions of each render."), QStringLiteral("n"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("pdf"), QStringLiteral("Also compare rendering of this PDF."), QStringLiteral("file")});
+    parser.process(app);
+    const int pages = qMax(2, parser.value(QStringLiteral("pages")).toInt());
+    const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bench.pdf"));
+    if (!writePdf(pdf, pages)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(pdf));
+        return 1;
+    }
+    out << QStringLiteral("document: %1 pages, %2 KB\n").arg(pages).arg(QFileInfo(pdf).size() / 1024);
+
+    OrbPdfViewer viewer;
+    viewer.resize(1000, 1200);
+    viewer.show();
+    QCoreApplication::processEvents();
+    const double first = untilPainted(viewer, [&]() { viewer.open(pdf); });
+    out << QStringLiteral("open to first painted page: %1 ms (viewport %2x%3, zoom %4 %)\n")
+               .arg(first, 0, 'f', 1).arg(viewer.viewport()->width()).arg(viewer.viewport()->height())
+               .arg(viewer.zoomFactor() * 100, 0, 'f', 0);
+
+    std::vector<double> next, jump;
+    for (int i = 0; i < 20; ++i) {
+        // Give the background a moment to prepare the neighbour, as a reader's pause would.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 150)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        next.push_back(untilPainted(viewer, [&]() { viewer.showNextPage(); }));
+    }
+    for (int i = 0; i < 10; ++i)
+        jump.push_back(untilPainted(viewer, [&]() { viewer.showPage(1 + (i * 37 + 50) % pages); }));
+    out << QStringLiteral("peak memory after browsing: %1 MB\n").arg(peakMb(), 0, 'f', 1);
+    out << QStringLiteral("page flip to painted page: next page median %1 ms, max %2 ms; jump to a far page median %3 ms, max %4 ms\n")
+               .arg(median(next), 0, 'f', 1).arg(*std::max_element(next.begin(), next.end()), 0, 'f', 1)
+               .arg(median(jump), 0, 'f', 1).arg(*std::max_element(jump.begin(), jump.end()), 0, 'f', 1);
+
+    printRender(QStringLiteral("A4 at 4000 px"), compareRender(pdf, 4000, runs));
+    out << QStringLiteral("peak memory so far: %1 MB\n").arg(peakMb(), 0, 'f', 1);
+    printRender(QStringLiteral("A4 at 9434 px"), compareRender(pdf, 9434, qMax(1, runs / 2)));
+    if (parser.isSet(QStringLiteral("pdf")))
+        printRender(QFileInfo(parser.value(QStringLiteral("pdf"))).fileName() + QStringLiteral(" at 4000 px"),
+                    compareRender(parser.value(QStringLiteral("pdf")), 4000, runs));
+
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    out << QStringLiteral("peak memory: viewer-bench %1 MB, largest pdftoppm %2 MB\n")
+               .arg(self.ru_maxrss / 1024.0, 0, 'f', 1).arg(children.ru_maxrss / 1024.0, 0, 'f', 1);
+    return 0;
+}
