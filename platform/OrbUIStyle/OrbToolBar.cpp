@@ -2,8 +2,6 @@
 
 #include "OrbStyleColors.h"
 
-#include <QAbstractButton>
-#include <QEvent>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -15,12 +13,6 @@ OrbToolBar::OrbToolBar(QWidget *parent)
 
 bool OrbToolBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
-        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-            button->setProperty("orbHover", event->type() == QEvent::Enter);
-            button->update();
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -5,9 +5,9 @@
 #include <QWidget>
 
 // A flat horizontal bar for small tool buttons: panel background and a hairline
-// at the bottom. Subclasses lay out their own buttons; they may repaint and may
-// pass the events they filter on to eventFilter here, which highlights the
-// hovered child button.
+// at the bottom; the "default" style gives its buttons a flat hover look.
+// Subclasses lay out their own buttons, may repaint, and pass the events they
+// filter on to eventFilter here (which filters nothing itself).
 class ORBUISTYLE_EXPORT OrbToolBar : public QWidget
 {
     Q_OBJECT
