@@ -1,0 +1,232 @@
+#include <OrbOCRClient.h>
+#include <OrbOCRParam.h>
+
+#include <SheetEngine.h>
+#include <ZebTableView.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+// Records the client's signals in the test thread, in arrival order.
+class Recorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList events;
+    QString resultPath;
+    QString errorText;
+
+    void watch(OrbOCRClient *client)
+    {
+        connect(client, &OrbOCRClient::fileUploaded, this, [this](QString) { events << "uploaded"; });
+        connect(client, &OrbOCRClient::pageOcred, this, [this](QString, int page, QString path) {
+            events << QString("page %1").arg(page);
+            resultPath = path;
+        });
+        connect(client, &OrbOCRClient::finished, this, [this](QString) { events << "finished"; });
+        connect(client, &OrbOCRClient::error, this, [this](QString, int, QString message) {
+            events << "error";
+            errorText = message;
+        });
+    }
+};
+
+class TstOrbOCRClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString resultFolder() const { return m_dir.filePath("results"); }
+
+    // A ruled table of rows x 3 cells, saved as JPEG the way the worker saves its picture.
+    QString tablePicture(const QString &name, int rows)
+    {
+        QImage image(800, 40 + rows * 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(28);
+        p.setFont(font);
+        p.setPen(QPen(Qt::black, 2));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const QRect cell(20 + c * 250, 20 + r * 60, 250, 60);
+                p.drawRect(cell);
+                p.drawText(cell.adjusted(12, 0, -12, 0), Qt::AlignVCenter,
+                           c == 0 ? QString("Row %1").arg(r + 1) : QString::number((r + 1) * (c == 1 ? 7 : 1000)));
+            }
+        }
+        p.end();
+        const QString path = m_dir.filePath(name + ".jpeg");
+        image.save(path);
+        return path;
+    }
+
+    OrbOCRClient *newClient(const QString &endpoint = QString())
+    {
+        OrbOCRClient *client = OrbOCRClient::create();
+        client->setServiceEndpoint(endpoint);
+        client->setClientOption(0);
+        OrbOCRSettings s = client->settings();
+        s.resultFolder = resultFolder();
+        client->setSettings(s);
+        return client;
+    }
+
+    static QList<OrbOCRParam *> params(const QString &picture)
+    {
+        QStringList languages{"English"};
+        QList<int> pages{1};
+        return {new OrbOCRParam("user@example.com", "service@example.com", languages, OrbOCRParam::OCRExportExcel,
+                                pages, picture)};
+    }
+
+    QStringList leftovers() const { return QDir(resultFolder()).entryList(QDir::Files); }
+
+private slots:
+    void initTestCase() { QVERIFY(QDir().mkpath(resultFolder())); }
+    void cleanup()
+    {
+        for (const QString &f : leftovers())
+            QFile::remove(QDir(resultFolder()).filePath(f));
+    }
+    void recognisesPictureIntoWorkbook();
+    void badInput_data();
+    void badInput();
+    void refusesEmptyOrBusy();
+    void cancelStopsQuicklyAndLeavesNothing();
+    void startAndDeleteFromWorkerThread();
+};
+
+void TstOrbOCRClient::recognisesPictureIntoWorkbook()
+{
+    std::unique_ptr<OrbOCRClient> client(newClient("embedded"));
+    Recorder rec;
+    rec.watch(client.get());
+    QVERIFY(client->startRecognition(params(tablePicture("table", 3))));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("finished") || rec.events.contains("error"), 30000);
+    QCOMPARE(rec.events, QStringList({"uploaded", "page 1", "finished"}));
+    QVERIFY(QFileInfo(rec.resultPath).isAbsolute());
+    QVERIFY(QFile::exists(rec.resultPath));
+
+    libxl::IBookT<wchar_t> *book = createXLSBook(false);
+    QVERIFY(book->load(rec.resultPath.toStdWString().c_str()));
+    libxl::ISheetT<wchar_t> *sheet = book->getSheet(0);
+    QVERIFY(sheet);
+    QCOMPARE(QString::fromWCharArray(sheet->readStr(0, 0)), QString("Row 1"));
+    QCOMPARE(sheet->cellType(2, 2), libxl::CellNumber);
+    QCOMPARE(sheet->readNum(2, 2), 3000.0);
+    book->release();
+}
+
+void TstOrbOCRClient::badInput_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing picture") << QByteArray() << "" << "The picture could not be read.";
+    QTest::newRow("damaged picture") << QByteArray("\xff\xd8\xff\xe0 not really a jpeg", 24) << ""
+                                     << "The picture could not be read.";
+    QImage blank(300, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    blank.save(&buffer, "JPEG");
+    QTest::newRow("no table") << bytes << "" << "No table was found in the selected area.";
+    QTest::newRow("unknown service") << bytes << "https://example.com/service"
+                                     << "The recognition service address is not supported: https://example.com/service";
+}
+
+void TstOrbOCRClient::badInput()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, endpoint);
+    QFETCH(QString, message);
+    const QString path = m_dir.filePath(QString("bad-%1.jpeg").arg(QTest::currentDataTag()).replace(' ', '-'));
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    std::unique_ptr<OrbOCRClient> client(newClient(endpoint));
+    Recorder rec;
+    rec.watch(client.get());
+    QVERIFY(client->startRecognition(params(path)));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("error"), 30000);
+    QTest::qWait(100);
+    QCOMPARE(rec.errorText, message);
+    QVERIFY(!rec.events.contains("finished"));
+    QVERIFY(!rec.events.contains("page 1"));
+    QCOMPARE(leftovers(), QStringList());
+}
+
+void TstOrbOCRClient::refusesEmptyOrBusy()
+{
+    std::unique_ptr<OrbOCRClient> client(newClient());
+    QVERIFY(!client->startRecognition({}));
+    QVERIFY(client->startRecognition(params(tablePicture("busy", 12))));
+    QVERIFY(!client->startRecognition(params(tablePicture("busy2", 2))));
+    client->cancelRecognition();
+}
+
+void TstOrbOCRClient::cancelStopsQuicklyAndLeavesNothing()
+{
+    std::unique_ptr<OrbOCRClient> client(newClient());
+    Recorder rec;
+    rec.watch(client.get());
+    QVERIFY(client->startRecognition(params(tablePicture("cancel", 14))));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("uploaded"), 30000);
+    QElapsedTimer timer;
+    timer.start();
+    client->cancelRecognition();
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QTest::qWait(50); // signals queued before the cancel arrive now
+    const QStringList seen = rec.events;
+    QTest::qWait(1500);
+    QCOMPARE(rec.events, seen);
+    QVERIFY(!rec.events.contains("finished"));
+    QCOMPARE(leftovers(), QStringList());
+}
+
+void TstOrbOCRClient::startAndDeleteFromWorkerThread()
+{
+    // The conversion worker starts the job from its own thread on a client that
+    // lives in the GUI thread, and deletes the client from there.
+    OrbOCRClient *client = newClient();
+    Recorder rec;
+    rec.watch(client);
+    const QString picture = tablePicture("threaded", 30);
+    QThread worker;
+    QObject context;
+    context.moveToThread(&worker);
+    worker.start();
+    bool started = false;
+    QMetaObject::invokeMethod(&context, [&] { started = client->startRecognition(params(picture)); },
+                              Qt::BlockingQueuedConnection);
+    QVERIFY(started);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("uploaded"), 30000);
+    QMetaObject::invokeMethod(&context, [&] { delete client; }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
+    QTest::qWait(50);
+    const QStringList seen = rec.events;
+    QTest::qWait(1000);
+    QCOMPARE(rec.events, seen);
+    // Only a workbook already handed over may stay; it belongs to the receiver.
+    QStringList expected;
+    if (!rec.resultPath.isEmpty())
+        expected << QFileInfo(rec.resultPath).fileName();
+    QCOMPARE(leftovers(), expected);
+}
+
+QTEST_MAIN(TstOrbOCRClient)
+#include "tst_orbocrclient.moc"
