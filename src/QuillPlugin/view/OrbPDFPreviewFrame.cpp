@@ -30,6 +30,8 @@ OrbPDFPreviewFrame::OrbPDFPreviewFrame(QWidget *parent) : OrbDockableWidget(pare
     contentLayout->addWidget(m_pPdfViewer);
     addCenterContent(content);
     addTopBorder();
+    // Focus given to the frame goes to the viewer, so that Delete removes the selected area.
+    setFocusProxy(m_pPdfViewer);
 
     connect(m_pToolBar, SIGNAL(identifyCurPageSignal()), this, SLOT(onIdentifyCurrentPage()));
     connect(m_pToolBar, SIGNAL(splitCurPageSignal()), this, SLOT(onSplitCurPageSlot()));

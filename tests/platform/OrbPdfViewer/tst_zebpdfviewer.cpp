@@ -76,6 +76,7 @@ private slots:
     void moveResizeDelete();
     void paintsPage_data();
     void paintsPage();
+    void zoomKeepsPictureWhileRendering();
     void renderFromSecondThread();
 
 private:
@@ -99,7 +100,9 @@ void tst_ZebPdfViewer::initTestCase()
     picture.fill(Qt::white);
     QVERIFY(picture.save(path("picture.png")));
     QVERIFY(picture.save(path("picture.bmp")));
-    QVERIFY(picture.save(path("picture.gif")) || true); // GIF writing is optional in Qt builds
+    QVERIFY(picture.save(path("picture.xpm"))); // Qt reads it, but it is not one of our picture formats
+    // The smallest GIF: one white pixel (Qt writes no GIF).
+    QVERIFY(writeBytes(path("pixel.gif"), QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b")));
     QVERIFY(writeBytes(path("damaged.png"), readBytes(path("picture.png")).left(40)));
     QVERIFY(writeRotatedJpeg(path("turned.jpg"), 200, 100));
 }
@@ -113,6 +116,8 @@ void tst_ZebPdfViewer::open_data()
     QTest::newRow("pdf suffix in capitals") << "twelve.PDF" << 12 << "";
     QTest::newRow("png picture") << "picture.png" << 1 << "";
     QTest::newRow("bmp picture") << "picture.bmp" << 1 << "";
+    QTest::newRow("gif picture") << "pixel.gif" << 1 << "";
+    QTest::newRow("picture of another format") << "picture.xpm" << 0 << "supported picture";
     QTest::newRow("truncated pdf") << "truncated.pdf" << 0 << "damaged";
     QTest::newRow("garbage with pdf header") << "garbage.pdf" << 0 << "damaged";
     QTest::newRow("empty file") << "empty.pdf" << 0 << "empty";
@@ -131,7 +136,7 @@ void tst_ZebPdfViewer::open()
         QSKIP("qpdf is not installed; no password-protected fixture");
 
     OrbPdfViewer viewer;
-    // A document already open stays answerable until the next one loads or fails.
+    // A failed open leaves nothing open, not the document shown before.
     QVERIFY(viewer.open(m_pdf3));
     const bool ok = viewer.open(path(file));
     QCOMPARE(ok, pages > 0);
@@ -430,6 +435,27 @@ void tst_ZebPdfViewer::paintsPage()
     QVERIFY(shot.rect().contains(inside) && shot.rect().contains(beside));
     QVERIFY(isDark(shot.pixel(inside)));
     QCOMPARE(qGray(shot.pixel(beside)), 255);
+}
+
+void tst_ZebPdfViewer::zoomKeepsPictureWhileRendering()
+{
+    OrbPdfViewer viewer;
+    viewer.resize(600, 700);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QVERIFY(viewer.open(m_pdf3));
+    viewer.setZoomFactor(1.0);
+    viewer.centerOn(markerRect().center());
+    QVERIFY(waitRendered(&viewer));
+    // Right after zooming nothing at the new scale can be there yet (results arrive through the
+    // event loop); the old picture, scaled, must fill in instead of a blank page.
+    viewer.setZoomFactor(2.0);
+    viewer.centerOn(markerRect().center());
+    const QImage shot = viewer.viewport()->grab().toImage();
+    QVERIFY(!viewer.isPageRendered());
+    const QPoint marker = (QPointF(toViewport(&viewer, markerRect().center())) * shot.devicePixelRatio()).toPoint();
+    QVERIFY(isDark(shot.pixel(marker)));
+    QVERIFY(waitRendered(&viewer));
 }
 
 void tst_ZebPdfViewer::renderFromSecondThread()
