@@ -405,26 +405,42 @@ void tst_ZebPdfViewer::paintsPage_data()
 {
     QTest::addColumn<double>("zoom");
     QTest::addColumn<int>("quarterTurns");
-    QTest::newRow("fitted") << 0.0 << 0;
-    QTest::newRow("turned right") << 0.0 << 1;
-    QTest::newRow("upside down") << 1.0 << 2;
-    QTest::newRow("tiles at 1600 % turned left") << 16.0 << 3;
+    QTest::addColumn<bool>("pageTurned"); // the page itself says "shown turned by 90 degrees"
+    QTest::newRow("fitted") << 0.0 << 0 << false;
+    QTest::newRow("turned right") << 0.0 << 1 << false;
+    QTest::newRow("upside down") << 1.0 << 2 << false;
+    QTest::newRow("tiles at 1600 % turned left") << 16.0 << 3 << false;
+    QTest::newRow("page turned by the document") << 1.0 << 0 << true;
+    QTest::newRow("page turned by the document, tiles") << 16.0 << 1 << true;
 }
 
 void tst_ZebPdfViewer::paintsPage()
 {
     QFETCH(double, zoom);
     QFETCH(int, quarterTurns);
+    QFETCH(bool, pageTurned);
+    QString file = m_pdf3;
+    if (pageTurned) {
+        file = path("rotated.pdf");
+        const QString qpdf = QStandardPaths::findExecutable("qpdf");
+        if (qpdf.isEmpty())
+            QSKIP("qpdf is not installed; no fixture with a turned page");
+        if (!QFile::exists(file))
+            QCOMPARE(QProcess::execute(qpdf, {"--rotate=+90", m_pdf3, file}), 0);
+    }
     OrbPdfViewer viewer;
     viewer.resize(600, 700);
     viewer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-    QVERIFY(viewer.open(m_pdf3));
+    QVERIFY(viewer.open(file));
+    // A page turned by the document shows its marker at the turned place: 842 - y - h, x.
+    const QRectF marker = pageTurned ? QRectF(842 - ViewerFixtures::markerRect().bottom(), ViewerFixtures::markerRect().left(), 50, 50)
+                                         : ViewerFixtures::markerRect();
     if (zoom > 0)
         viewer.setZoomFactor(zoom);
     for (int i = 0; i < quarterTurns; ++i)
         viewer.rotate(90.0, ZebPdfViewer::RotateRight);
-    const QPointF corner = markerRect().topLeft();
+    const QPointF corner = marker.topLeft();
     viewer.centerOn(corner);
     QVERIFY(waitRendered(&viewer));
     const QImage shot = viewer.viewport()->grab().toImage();
