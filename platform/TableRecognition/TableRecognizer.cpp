@@ -119,6 +119,8 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     model.pictureWidth = w;
     model.pictureHeight = h;
     timings.loadMs = msSince(start);
+    if (options.pictureRead)
+        options.pictureRead();
     if (cancelled)
         return RecognitionError::Cancelled;
     if (w < 8 || h < 8)

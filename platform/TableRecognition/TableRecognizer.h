@@ -3,6 +3,7 @@
 #include "TableModel.h"
 #include "TableRecognitionExport.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct RecognitionOptions {
     std::string dataPath;               // OCR model folder; empty = the installed default
     int threads = 0;                    // OCR threads; 0 = one per core, at most 4
     long long maxPixels = 64LL * 1000 * 1000; // larger pictures are refused (memory bound)
+    std::function<void()> pictureRead;  // called once the picture is decoded, before the analysis
 };
 
 enum class RecognitionError {

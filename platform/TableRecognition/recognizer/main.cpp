@@ -80,11 +80,10 @@ int main(int argc, char *argv[])
     if (output.empty() || picture.empty())
         return usage();
 
+    options.pictureRead = [] { report("accepted"); };
     gridlift::TableRecognizer recognizer(options);
     gridlift::TableModel model;
     const gridlift::RecognitionError error = recognizer.recognizeFile(picture, model);
-    if (error != gridlift::RecognitionError::UnreadablePicture && error != gridlift::RecognitionError::PictureTooLarge)
-        report("accepted");
     if (error != gridlift::RecognitionError::None) {
         report("error " + gridlift::TableRecognizer::errorMessage(error));
         return 1;

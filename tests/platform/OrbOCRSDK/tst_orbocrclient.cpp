@@ -173,7 +173,7 @@ void TstOrbOCRClient::refusesEmptyOrBusy()
 {
     std::unique_ptr<OrbOCRClient> client(newClient());
     QVERIFY(!client->startRecognition({}));
-    QVERIFY(client->startRecognition(params(tablePicture("busy", 12))));
+    QVERIFY(client->startRecognition(params(tablePicture("busy", 60))));
     QVERIFY(!client->startRecognition(params(tablePicture("busy2", 2))));
     client->cancelRecognition();
 }
@@ -183,7 +183,7 @@ void TstOrbOCRClient::cancelStopsQuicklyAndLeavesNothing()
     std::unique_ptr<OrbOCRClient> client(newClient());
     Recorder rec;
     rec.watch(client.get());
-    QVERIFY(client->startRecognition(params(tablePicture("cancel", 14))));
+    QVERIFY(client->startRecognition(params(tablePicture("cancel", 60))));
     QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("uploaded"), 30000);
     QElapsedTimer timer;
     timer.start();
@@ -204,7 +204,7 @@ void TstOrbOCRClient::startAndDeleteFromWorkerThread()
     OrbOCRClient *client = newClient();
     Recorder rec;
     rec.watch(client);
-    const QString picture = tablePicture("threaded", 30);
+    const QString picture = tablePicture("threaded", 60);
     QThread worker;
     QObject context;
     context.moveToThread(&worker);
