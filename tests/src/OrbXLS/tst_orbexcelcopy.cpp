@@ -97,6 +97,7 @@ private slots:
     void failedCopyLeavesExistingFileIdentical();
     void failedSaveLeavesExistingFileIdentical();
     void interruptedSaveLeavesOldOrNewFile();
+    void saveKeepsPermissionsAndLinks();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -402,7 +403,7 @@ void TestOrbExcelCopy::interruptedSaveLeavesOldOrNewFile()
         QVERIFY(child >= 0);
         if (child == 0)
             _exit(fileResult(path("doc.xlsx"), path("result.xlsx")) ? 0 : 1);
-        usleep(useconds_t(full * 1000 * step / 8));
+        usleep(useconds_t(full * 1500 * step / 8));   // some kills land after the rename
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -418,7 +419,26 @@ void TestOrbExcelCopy::interruptedSaveLeavesOldOrNewFile()
         QCOMPARE(merged.activeSheet(), 1);
         ++sawNew;
     }
+    qInfo("kills: %d left the old file, %d found the new one", sawOld, sawNew);
     QCOMPARE(sawOld + sawNew, 8);
+}
+
+void TestOrbExcelCopy::saveKeepsPermissionsAndLinks()
+{
+    QVERIFY(fixtures::writeBook(path("result.xlsx"), fillResult));
+    QDir().mkpath(path("real"));
+    const QString real = path("real/doc.xlsx");
+    QVERIFY(fillExisting(real));
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(real, permissions));
+    QVERIFY(QFile::link(real, path("link.xlsx")));
+
+    QVERIFY(fileResult(path("link.xlsx"), path("result.xlsx")));
+    QVERIFY(QFileInfo(path("link.xlsx")).isSymLink());
+    QCOMPARE(QFile::permissions(real) & 0x7077, permissions);   // owner, group and others
+    OrbExcel merged(real);
+    QCOMPARE(merged.item()->sheetCount(), 3);
+    QCOMPARE(fixtures::folderEntries(path("real")), QStringList{"doc.xlsx"});
 }
 
 QTEST_APPLESS_MAIN(TestOrbExcelCopy)
