@@ -3,6 +3,7 @@
 // result filing as the identification command.
 
 #include <OrbDiagramItem.h>
+#include <OrbMessageBox.h>
 #include <OrbOCRClient.h>
 #include <OrbPDFPreviewFrame.h>
 #include <OrbPdfViewer.h>
@@ -37,6 +38,13 @@ struct Options
     QString saveDir;
 };
 
+// Qt's own diagnostics would break the one-line error contract; keep only the serious ones.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        QTextStream(stderr) << "gridlift-convert: " << message << '\n';
+}
+
 int fail(int code, const QString &message)
 {
     QTextStream(stderr) << "gridlift-convert: " << message << '\n';
@@ -52,7 +60,8 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
         "not open elsewhere, otherwise written as the first free <name>-N.xlsx. The last line printed is the path\n"
         "of that workbook.\n"
         "Exit codes: 0 converted; 2 bad arguments or unreadable document; 3 recognition failed.\n"
-        "The user's settings are read (languages, save folder, service) but never written."));
+        "The user's settings are read (languages, save folder, service) but never written.\n"
+        "Set GRIDLIFT_CONVERT_DEBUG in the environment to see the toolkit's own diagnostics."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("page"), QStringLiteral("Page to convert, 1-based (default 1)."),
                       QStringLiteral("N")});
@@ -135,8 +144,16 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("GRIDLIFT_CONVERT_DEBUG"))
+        qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gridlift-convert"));
+    // Notices the frames would show (a document that does not open) become the error line.
+    QString notice;
+    OrbMessageBox::setInterceptor([&notice](const QString &text, OrbInformationIconType, const QString &, QWidget *) {
+        notice = text.simplified();
+        return OrbOkButton;
+    });
 
     QCommandLineParser parser;
     Options options;
@@ -163,8 +180,10 @@ int main(int argc, char *argv[])
     OrbPDFPreviewFrame frame(nullptr);
     frame.openDocument(options.document);
     OrbPdfViewer *viewer = frame.pdfViewer();
-    if (viewer->pageCount() < 1)
-        return fail(ExitBadInput, QStringLiteral("cannot open %1: %2").arg(options.document, viewer->errorString()));
+    if (viewer->pageCount() < 1) {
+        const QString reason = !viewer->errorString().isEmpty() ? viewer->errorString() : notice;
+        return fail(ExitBadInput, QStringLiteral("cannot open %1: %2").arg(options.document, reason.simplified()));
+    }
     if (options.page > viewer->pageCount())
         return fail(ExitBadInput,
                     QStringLiteral("page %1 asked, the document has %2").arg(options.page).arg(viewer->pageCount()));

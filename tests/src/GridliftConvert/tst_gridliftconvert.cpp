@@ -69,10 +69,14 @@ private:
         return run;
     }
 
-    QJsonObject readWorkbook(const QString &path)
+    // The workbook's active sheet, and with expectedCsv how many expected cells it matches.
+    QJsonObject readWorkbook(const QString &path, const QString &expectedCsv = QString())
     {
         QProcess python;
-        python.start(PYTHON3, {READ_WORKBOOK, path});
+        QStringList arguments{READ_WORKBOOK, path};
+        if (!expectedCsv.isEmpty())
+            arguments << expectedCsv;
+        python.start(PYTHON3, arguments);
         if (!python.waitForFinished(60000) || python.exitCode() != 0) {
             qWarning() << python.readAllStandardError();
             return QJsonObject();
@@ -170,9 +174,11 @@ private slots:
     {
         QTest::addColumn<QString>("caseId");
         QTest::addColumn<double>("minimumCells");
-        QTest::newRow("ruled") << "icdar-us-005-t1" << 0.5;
-        QTest::newRow("borderless") << "camelot-us-007" << 0.5;
-        QTest::newRow("picture") << "img2table-test_png-t1" << 0.3;
+        // The bars sit well below what the engine reaches on these cases, so they catch a
+        // wrong crop, page or orientation rather than small changes in recognition.
+        QTest::newRow("ruled") << "icdar-us-005-t1" << 0.7;
+        QTest::newRow("borderless") << "camelot-us-007" << 0.7;
+        QTest::newRow("picture") << "img2table-test_png-t2" << 0.7;
     }
     void sharedCases()
     {
@@ -197,30 +203,12 @@ private slots:
         const Run run = convert({"--page", field("page"), "--area", area, "--save-dir", save,
                                  root + "/" + field("document")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QJsonObject book = readWorkbook(run.lastLine());
-        QVERIFY(!book.isEmpty());
-
-        QFile expectedFile(root + "/" + field("expected_csv"));
-        QVERIFY(expectedFile.open(QIODevice::ReadOnly));
-        // The expected grids are simple enough here for a plain split (no quoted commas is not
-        // guaranteed, so compare only cells that survive the split unchanged).
-        int total = 0, hit = 0;
-        const QList<QByteArray> lines = expectedFile.readAll().split('\n');
-        for (int r = 0; r < lines.size(); ++r) {
-            const QString line = QString::fromUtf8(lines[r]).trimmed();
-            if (line.contains('"'))
-                continue;
-            const QStringList cells = line.split(',');
-            for (int c = 0; c < cells.size(); ++c) {
-                if (cells[c].simplified().isEmpty())
-                    continue;
-                ++total;
-                hit += cell(book, r, c) == cells[c].simplified();
-            }
-        }
+        const QJsonObject compared = readWorkbook(run.lastLine(), root + "/" + field("expected_csv"));
+        const int total = compared.value("expected").toInt();
+        const int hit = compared.value("matched").toInt();
         QVERIFY(total > 0);
         const double accuracy = double(hit) / total;
-        qInfo("%s: %d of %d plain cells match (%.2f)", qPrintable(caseId), hit, total, accuracy);
+        qInfo("%s: %d of %d expected cells match (%.2f)", qPrintable(caseId), hit, total, accuracy);
         QVERIFY2(accuracy >= minimumCells, qPrintable(QString::number(accuracy)));
     }
 };
