@@ -91,10 +91,13 @@ void OrbCell::clear()
     m_notifyEvent = nullptr;
 }
 
+// Values are written without a format of their own, so the cell keeps the
+// format it has (normally the one made for it at creation); the engine would
+// otherwise give it the default format and cut it off from format() and font().
 bool OrbCell::asString(const QString &text)
 {
     libxl::ISheetT<wchar_t> *sheet = engineSheet();
-    return sheet && sheet->writeStr(m_row, m_column, qstring2wchar_t(text).c_str(), nullptr, libxl::CellText);
+    return sheet && sheet->writeStr(m_row, m_column, qstring2wchar_t(text).c_str(), sheet->cellFormat(m_row, m_column), libxl::CellText);
 }
 
 QString OrbCell::asString() const
@@ -106,7 +109,7 @@ QString OrbCell::asString() const
 bool OrbCell::asDouble(double value)
 {
     libxl::ISheetT<wchar_t> *sheet = engineSheet();
-    return sheet && sheet->writeNum(m_row, m_column, value, nullptr);
+    return sheet && sheet->writeNum(m_row, m_column, value, sheet->cellFormat(m_row, m_column));
 }
 
 double OrbCell::asDouble() const
@@ -124,7 +127,7 @@ QString OrbCell::asFormula() const
 bool OrbCell::asFormula(const QString &text)
 {
     libxl::ISheetT<wchar_t> *sheet = engineSheet();
-    return sheet && sheet->writeFormula(m_row, m_column, qstring2wchar_t(text).c_str(), nullptr);
+    return sheet && sheet->writeFormula(m_row, m_column, qstring2wchar_t(text).c_str(), sheet->cellFormat(m_row, m_column));
 }
 
 OrbCellNotifyEvent OrbCell::notifyEvent() const

@@ -60,6 +60,8 @@ OrbXLSCell OrbXLSSheet::cells(int row, int column) const
     return rowObject ? OrbXLSCell(rowObject, column) : OrbXLSCell();
 }
 
+// Writes keep the cell's format (see setCellFormat); the engine would
+// otherwise reset it to the default format.
 QString OrbXLSSheet::value(int row, int column) const
 {
     return m_sheet ? OrbLibXL::wChar_t2QString(m_sheet->readStr(row, column)) : QString();
@@ -68,7 +70,8 @@ QString OrbXLSSheet::value(int row, int column) const
 bool OrbXLSSheet::setValue(int row, int column, const QString &text)
 {
     return m_sheet
-        && m_sheet->writeStr(row, column, OrbLibXL::qString2WChar_t(text).c_str(), nullptr, libxl::CellText);
+        && m_sheet->writeStr(row, column, OrbLibXL::qString2WChar_t(text).c_str(), m_sheet->cellFormat(row, column),
+                             libxl::CellText);
 }
 
 QString OrbXLSSheet::formula(int row, int column) const
@@ -78,13 +81,14 @@ QString OrbXLSSheet::formula(int row, int column) const
 
 bool OrbXLSSheet::setFormula(int row, int column, const QString &text)
 {
-    return m_sheet && m_sheet->writeFormula(row, column, OrbLibXL::qString2WChar_t(text).c_str(), nullptr);
+    return m_sheet && m_sheet->writeFormula(row, column, OrbLibXL::qString2WChar_t(text).c_str(), m_sheet->cellFormat(row, column));
 }
 
 bool OrbXLSSheet::setFormulaNum(int row, int column, const QString &text, double value)
 {
     return m_sheet
-        && m_sheet->writeFormulaNum(row, column, OrbLibXL::qString2WChar_t(text).c_str(), value, nullptr);
+        && m_sheet->writeFormulaNum(row, column, OrbLibXL::qString2WChar_t(text).c_str(), value,
+                                    m_sheet->cellFormat(row, column));
 }
 
 OrbXLSFormat OrbXLSSheet::format(int row, int column) const

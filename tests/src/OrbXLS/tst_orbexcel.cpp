@@ -237,6 +237,12 @@ void TestOrbExcel::eachCellOwnsFormatAndFont()
     sheet->append(a);
     sheet->append(b);
     QVERIFY(a->format() && a->font());
+    // Styling through the cell's own font survives writing its value.
+    a->font()->setBold(true);
+    QVERIFY(a->asString("bold"));
+    QVERIFY(b->asDouble(1));
+    QCOMPARE(sheet->item()->cellFormat(0, 0), a->format());
+    QVERIFY(sheet->item()->cellFormat(0, 0)->font()->bold());
     QVERIFY(a->format() != b->format());
     QVERIFY(a->font() != b->font());
     QCOMPARE(a->format()->font(), a->font());

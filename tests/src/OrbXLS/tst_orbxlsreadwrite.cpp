@@ -166,6 +166,7 @@ void TestOrbXLSReadWrite::cellHandles()
     OrbXLSFormat format = book.newFormat();
     QVERIFY(!format.isNull());
     QVERIFY(cell.setFormat(format));
+    QVERIFY(cell.setValue("styled"));   // a later value keeps the format
     QCOMPARE(cell.format().libFormat(), format.libFormat());
 
     OrbXLSCell null;
