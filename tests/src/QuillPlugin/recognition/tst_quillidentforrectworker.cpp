@@ -13,7 +13,9 @@
 #include <ZebPdfPage.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
+#include <QThread>
 #include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -178,6 +180,50 @@ private slots:
         QCOMPARE(errors[0][0].toString(), QString("Result file: %1 is not exist").arg(gone));
         QCOMPARE(steps.count(), 0);
         QVERIFY(worker.resultPath().isEmpty());
+    }
+
+    // The whole road on the embedded engine, threaded as the identification command
+    // runs it: steps 4, 4, 3, 1 in the GUI thread, then the filed workbook; the
+    // rendered picture is gone afterwards.
+    void threadedConversion()
+    {
+        if (!QFileInfo::exists(qEnvironmentVariable("GRIDLIFT_PROGRAM_DIR") + "/gridlift-recognizer"))
+            QSKIP("the recognition helper is not built");
+        m_frame->pdfViewer()->addItem(QRectF(10, 10, 220, 120));
+        const QStringList before = picturesIn(QDir::tempPath());
+
+        auto *thread = new QThread;
+        auto *worker = new QuillIdentForRectWorker(m_frame, m_pdf);
+        QCOMPARE(worker->client()->thread(), QThread::currentThread());
+        worker->moveToThread(thread);
+        connect(thread, SIGNAL(started()), worker, SLOT(doWork()));
+        connect(thread, SIGNAL(finished()), worker, SLOT(deleteLater()));
+        QList<int> steps;
+        QList<bool> inGuiThread;
+        QString result, error;
+        connect(worker, &QuillIdentForRectWorker::sigIdentityStep, this, [&](int speed) {
+            steps << speed;
+            inGuiThread << (QThread::currentThread() == thread->thread());
+        });
+        connect(worker, &QuillIdentForRectWorker::sigIdentityDone, this, [&](const QString &file) { result = file; });
+        connect(worker, &QuillIdentForRectWorker::sigIdentityError, this, [&](const QString &msg) { error = msg; });
+        thread->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty() || !error.isEmpty(), 60000);
+        thread->quit();
+        thread->wait();
+        delete thread;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(error, QString());
+        QCOMPARE(steps, (QList<int>{4, 4, 3, 1}));
+        QVERIFY(!inGuiThread.contains(false));
+        QCOMPARE(result, QDir(m_dir.filePath("save")).filePath("scan.xlsx"));
+        QVERIFY(QFileInfo::exists(result));
+        QCOMPARE(picturesIn(QDir::tempPath()), before);
+        const QStringList actions = eventActions();
+        for (const char *action : {"Convert/Render Picture", "Identify/Identify to Excel", "Convert/Upload Picture",
+                                   "Convert/Convert successful!"})
+            QVERIFY2(actions.contains(action), action);
     }
 
     void clientErrorAndUpload()
