@@ -24,7 +24,19 @@ std::string trimmedText(const char *raw)
     size_t b = 0;
     while (b < s.size() && (s[b] == ' ' || s[b] == '\n'))
         ++b;
-    return s.substr(b);
+    s = s.substr(b);
+    // Bits of a removed cell border read as a bar at either end.
+    while (s.size() >= 2 && s[s.size() - 1] == '|' && s[s.size() - 2] == ' ') {
+        s.resize(s.size() - 2);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+    }
+    while (s.size() >= 2 && s[0] == '|' && s[1] == ' ') {
+        s = s.substr(2);
+        while (!s.empty() && s[0] == ' ')
+            s = s.substr(1);
+    }
+    return s;
 }
 
 } // namespace

@@ -312,6 +312,12 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     std::vector<LayoutBox> thinLines;
     if (blocks) {
         for (const LayoutBox &b : componentBoxes(blocks.get())) {
+            if (b.width() >= hLen && b.height() < 0.8 * g) {
+                // A heavy rule rather than shading.
+                hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
+                thinLines.push_back(b);
+                continue;
+            }
             if (b.width() < 2 * g || b.height() < 0.8 * g)
                 continue;
             hSegs.push_back({double(b.y0), b.x0, b.x1});
@@ -335,7 +341,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     for (const LayoutBox &b : componentBoxes(vMask.get())) {
         if (b.height() < vLen)
             continue;
-        if (b.width() <= maxThick) {
+        if (b.width() <= maxThick || (b.width() < 0.8 * g && b.height() >= 4 * b.width())) {
             vSegs.push_back({(b.x0 + b.x1) / 2.0, b.y0, b.y1});
             thinLines.push_back(b);
         }
@@ -344,7 +350,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     vMask.reset();
     // Take the thin lines out of the picture: glyphs must not merge with them.
     for (const LayoutBox &b : thinLines) {
-        BOX *box = boxCreate(b.x0 - 1, b.y0 - 1, b.width() + 2, b.height() + 2);
+        BOX *box = boxCreate(b.x0 - 2, b.y0 - 2, b.width() + 4, b.height() + 4);
         pixSetInRectArbitrary(gray, box, 255);
         boxDestroy(&box);
     }
@@ -389,7 +395,8 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     {
         const int minSize = std::max(2, int(0.12 * g));
         for (const LayoutBox &b : componentBoxes(bin.get())) {
-            if (std::max(b.width(), b.height()) >= minSize)
+            const bool ruleRemnant = (b.width() > 5 * g && b.height() < 0.3 * g) || (b.height() > 5 * g && b.width() < 0.3 * g);
+            if (std::max(b.width(), b.height()) >= minSize && !ruleRemnant)
                 glyphs.push_back(b);
         }
     }
@@ -678,10 +685,10 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                         int right = -1;
                         for (size_t k = 0; k < last.glyphs.size(); ++k) {
                             const LayoutBox &gb = glyphs[last.glyphs[k]];
-                            if (k > 0 && gb.x0 - right > 0.25 * g) {
-                                const int mid = (gb.x0 + right) / 2;
-                                const int d = std::abs(mid - s.pos);
-                                if (d < bestD && d < 1.0 * g) {
+                            if (k > 0 && gb.x0 - right > 0.45 * g) {
+                                // The boundary must fall into the gap itself.
+                                const int d = s.pos < right ? right - s.pos : s.pos > gb.x0 ? s.pos - gb.x0 : 0;
+                                if (d < bestD && d <= 0.3 * g) {
                                     bestD = d;
                                     bestK = int(k);
                                 }
@@ -776,10 +783,16 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
             }
         }
         int single = 0;
-        for (int c : linesPerBand)
+        int most = 0;
+        for (int c : linesPerBand) {
             single += c == 1;
+            most = std::max(most, c);
+        }
+        // With drawn columns every band between long rules is a row (cells may hold
+        // several lines); without, the rules must separate nearly every line, else
+        // they are only header and footer rules.
         result.rowsRuled = linesPerBand.size() >= 2
-            && (single >= 0.6 * linesPerBand.size() || (result.columnsRuled && longRules.size() + 1 >= linesPerBand.size()));
+            && (result.columnsRuled || (single >= 0.6 * linesPerBand.size() && most <= 4));
         if (result.rowsRuled) {
             for (const Rule &r : hRules) {
                 const bool inner = r.pos > extent.y0 + tol && r.pos < extent.y1 - tol;

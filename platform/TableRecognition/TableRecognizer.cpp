@@ -303,11 +303,103 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     };
     const bool decimalComma = modelsUseDecimalComma(models);
 
-    // Without drawn row lines every text line started as a row: join the lines that
-    // continue the cell text of the line above (wrapped labels, multi-line headers).
     int rows = grid.rows;
     std::vector<int> rowEdges = grid.rowEdges;
     std::vector<bool> ruleBelow = grid.ruleBelowRow;
+    // A header of several text lines above the first row of numbers: its cells are
+    // the columns' stacked header lines, one cell each; a header spanning several
+    // columns makes a second header row under it.
+    if (!grid.rowsRuled && rows > 2) {
+        int dataRow = -1;
+        for (int r = 0; r < std::min(rows, 8) && dataRow < 0; ++r) {
+            int filled = 0;
+            int numeric = 0;
+            for (const Work &w : cells) {
+                if (w.layout.row != r || w.lines.empty())
+                    continue;
+                ++filled;
+                if (w.layout.col > 0 && parseCellValue(joined(w.lines), decimalComma).type == CellValueType::Number)
+                    ++numeric;
+            }
+            if (filled >= 2 && numeric * 2 >= filled - 1 && numeric >= 1)
+                dataRow = r;
+        }
+        std::set<int> spanRows;
+        for (const Work &w : cells) {
+            if (w.layout.row < dataRow && w.layout.colSpan > 1 && !w.lines.empty())
+                spanRows.insert(w.layout.row);
+        }
+        bool ruledInside = false;
+        for (int r = 0; r + 1 < dataRow; ++r)
+            ruledInside = ruledInside || ruleBelow[r];
+        if (dataRow >= 2 && spanRows.size() <= 1 && !ruledInside) {
+            const int spanRow = spanRows.empty() ? -1 : *spanRows.begin();
+            const int headerRows = spanRow < 0 ? 1 : 2;
+            std::vector<Work> header;
+            std::vector<Work> rest;
+            for (Work &w : cells)
+                (w.layout.row < dataRow ? header : rest).push_back(w);
+            std::sort(header.begin(), header.end(),
+                      [](const Work &a, const Work &b) { return a.layout.row < b.layout.row; });
+            std::vector<Work> merged;
+            auto add = [&](int row, int col, int rowSpan, int colSpan, const Work &piece) {
+                for (Work &m : merged) {
+                    if (m.layout.row == row && m.layout.col == col) {
+                        m.lines.insert(m.lines.end(), piece.lines.begin(), piece.lines.end());
+                        m.confSum += piece.confSum;
+                        m.confWeight += piece.confWeight;
+                        m.layout.box.x0 = std::min(m.layout.box.x0, piece.layout.box.x0);
+                        m.layout.box.y0 = std::min(m.layout.box.y0, piece.layout.box.y0);
+                        m.layout.box.x1 = std::max(m.layout.box.x1, piece.layout.box.x1);
+                        m.layout.box.y1 = std::max(m.layout.box.y1, piece.layout.box.y1);
+                        return;
+                    }
+                }
+                Work w = piece;
+                w.layout.row = row;
+                w.layout.col = col;
+                w.layout.rowSpan = rowSpan;
+                w.layout.colSpan = colSpan;
+                merged.push_back(w);
+            };
+            std::vector<int> spannedBy(grid.cols, -1); // anchor column of the span above a column
+            for (const Work &w : header) {
+                if (w.layout.row == spanRow && w.layout.colSpan > 1 && !w.lines.empty()) {
+                    for (int c = w.layout.col; c < w.layout.col + w.layout.colSpan; ++c)
+                        spannedBy[c] = w.layout.col;
+                }
+            }
+            for (const Work &w : header) {
+                if (w.layout.row == spanRow && w.layout.colSpan > 1 && !w.lines.empty()) {
+                    add(0, w.layout.col, 1, w.layout.colSpan, w);
+                    continue;
+                }
+                const int c = w.layout.col;
+                if (spannedBy[c] < 0)
+                    add(0, c, headerRows, w.layout.colSpan, w);
+                else if (w.layout.row > spanRow)
+                    add(1, c, 1, w.layout.colSpan, w);
+                else if (!w.lines.empty())
+                    add(0, spannedBy[c], 1, 1, w); // above the span: part of its text
+            }
+            for (Work &w : rest)
+                w.layout.row = w.layout.row - dataRow + headerRows;
+            cells = merged;
+            cells.insert(cells.end(), rest.begin(), rest.end());
+            std::vector<int> edges{rowEdges[0]};
+            if (headerRows == 2)
+                edges.push_back(rowEdges[spanRow + 1]);
+            edges.insert(edges.end(), rowEdges.begin() + dataRow, rowEdges.end());
+            rowEdges = edges;
+            std::vector<bool> below(headerRows - 1, false);
+            below.insert(below.end(), ruleBelow.begin() + (dataRow - 1), ruleBelow.end());
+            ruleBelow = below;
+            rows = rows - dataRow + headerRows;
+        }
+    }
+
+    // Without drawn row lines every text line started as a row: join the lines that
+    // continue the cell text of the line above (wrapped labels, multi-line headers).
     if (!grid.rowsRuled) {
         auto rowCells = [&](int r) {
             std::vector<Work *> out;
