@@ -46,6 +46,12 @@ QuillIdentForRectWorker::QuillIdentForRectWorker(OrbPDFPreviewFrame *previewFram
     : m_pPreviewFrame(previewFrame)
     , m_strSourcePath(sourcePath)
 {
+    // The collector and the sign-in service are QObjects that belong to the thread
+    // that first asks for them; make sure that is this (GUI) thread and not the
+    // short-lived worker thread, which reaches them first otherwise.
+    IOrbSingleton<OrbCollector>::getInstance();
+    IOrbSingleton<OrbCollaborator>::getInstance();
+
     m_pClient = OrbOCRClient::create();
     m_pClient->setServiceEndpoint(settingText(OrbSettings::RecognitionEndpoint));
     m_pClient->setClientOption(0);
