@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <functional>
@@ -128,6 +129,8 @@ struct Band {
 struct Separator {
     int pos;
     const Rule *rule = nullptr;
+    int lo = 0; // the whitespace the boundary was found in
+    int hi = 0;
 };
 
 int findRoot(std::vector<int> &parent, int i)
@@ -565,6 +568,23 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         band.glyphs.erase(std::remove_if(band.glyphs.begin(), band.glyphs.end(), [&](int k) { return dropped[k]; }),
                           band.glyphs.end());
     }
+    // A line of typed dashes is a rule, not text.
+    for (Band &band : bands) {
+        int flat = 0;
+        int covered = 0;
+        for (int k : band.glyphs) {
+            const LayoutBox &b = glyphs[k];
+            if (b.height() <= 0.3 * g && b.width() >= 1.5 * b.height()) {
+                ++flat;
+                covered += b.width();
+            }
+        }
+        if (flat >= 3 && flat == int(band.glyphs.size()) && covered > 0.3 * (extent.x1 - extent.x0)) {
+            for (int k : band.glyphs)
+                dropped[k] = true;
+            band.glyphs.clear();
+        }
+    }
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band &b) { return b.glyphs.empty(); }),
                 bands.end());
     if (bands.empty())
@@ -625,7 +645,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         for (const Rule &r : vRules) {
             const bool inner = r.pos > extent.x0 + tol && r.pos < extent.x1 - tol;
             if (inner && (result.columnsRuled ? r.length() >= 1.5 * g : r.coverage(extent.y0, extent.y1) > 0.5))
-                colSeps.push_back({int(std::lround(r.pos)), &r});
+                colSeps.push_back({int(std::lround(r.pos)), &r, int(r.pos - tol), int(r.pos + tol)});
         }
         if (!result.columnsRuled) {
             // How many lines have ink at each x; a gap is where at most a few (spanning titles) do.
@@ -667,13 +687,25 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                 for (const Separator &s : colSeps)
                     nearRule = nearRule || std::abs(s.pos - pos) <= std::max(tol, (x - start) / 2.0);
                 if (!nearRule && x - start >= std::max(1.0, 0.15 * g))
-                    colSeps.push_back({pos, nullptr});
+                    colSeps.push_back({pos, nullptr, start, x});
             }
             std::sort(colSeps.begin(), colSeps.end(), [](const Separator &l, const Separator &r) { return l.pos < r.pos; });
 
             // Split phrases that run over a boundary where they have a word gap anyway.
             for (Band &band : bands) {
+                // A lone phrase over several columns is a group heading, not cells run together.
+                int others = 0;
+                for (const Phrase &p : band.phrases)
+                    others += p.box.x0 > extent.x0 + 2 * g;
+                if (others <= 1)
+                    continue;
                 std::vector<Phrase> out;
+                if (getenv("GRIDLIFT_TABLE_TRACE")) {
+                    for (const Phrase &p : band.phrases)
+                        fprintf(stderr, "band %d phrase %d-%d\n", band.y0, p.box.x0, p.box.x1);
+                    for (const Separator &s : colSeps)
+                        fprintf(stderr, "  sep %d [%d,%d]\n", s.pos, s.lo, s.hi);
+                }
                 for (const Phrase &p : band.phrases) {
                     std::vector<Phrase> parts{p};
                     for (const Separator &s : colSeps) {
@@ -685,13 +717,12 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                         int right = -1;
                         for (size_t k = 0; k < last.glyphs.size(); ++k) {
                             const LayoutBox &gb = glyphs[last.glyphs[k]];
-                            if (k > 0 && gb.x0 - right > 0.45 * g) {
-                                // The boundary must fall into the gap itself.
-                                const int d = s.pos < right ? right - s.pos : s.pos > gb.x0 ? s.pos - gb.x0 : 0;
-                                if (d < bestD && d <= 0.3 * g) {
-                                    bestD = d;
-                                    bestK = int(k);
-                                }
+                            // The widest gap inside the whitespace the boundary was found in.
+                            const int gap = gb.x0 - right;
+                            if (k > 0 && gap > 0.15 * g && right >= s.lo - 0.3 * g && gb.x0 <= s.hi + 0.3 * g
+                                && gap > -bestD) {
+                                bestD = -gap;
+                                bestK = int(k);
                             }
                             right = std::max(right, gb.x1);
                         }
@@ -735,8 +766,10 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                         }
                     }
                 }
+                // In a longer table a column holds text in more than one line.
+                const int needed = bands.size() >= 6 ? 2 : 1;
                 for (size_t c = 0; c < own.size(); ++c) {
-                    if (own[c])
+                    if (own[c] >= needed)
                         continue;
                     // Drop the boundary on the side whose gap is not drawn.
                     size_t drop;
@@ -903,18 +936,6 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     }
     // Text running over an undrawn column boundary spans those columns.
     if (!bands.empty()) {
-        std::vector<int> contentL(nCols, 1 << 30);
-        std::vector<int> contentR(nCols, -1);
-        for (const Band &band : bands) {
-            for (const Phrase &p : band.phrases) {
-                const int c0 = colOf(p.box.x0 + int(tol));
-                const int c1 = colOf(p.box.x1 - 1 - int(tol));
-                if (c0 == c1) {
-                    contentL[c0] = std::min(contentL[c0], p.box.x0);
-                    contentR[c0] = std::max(contentR[c0], p.box.x1);
-                }
-            }
-        }
         for (const Band &band : bands) {
             for (const Phrase &p : band.phrases) {
                 const int c0 = colOf(p.box.x0 + int(tol));
@@ -922,19 +943,12 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                 if (c0 == c1)
                     continue;
                 const int r = rowOf((p.box.y0 + p.box.y1) / 2);
-                int first = -1;
-                int last = -1;
-                for (int c = c0; c <= c1; ++c) {
-                    if (colRule[c] && c > c0 && result.columnsRuled && colRule[c]->coverage(p.box.y0, p.box.y1) > 0.5)
-                        break; // a drawn boundary stops the text; it is clipped
-                    const int width = std::max(1, contentR[c] - contentL[c]);
-                    const int overlap = std::min(p.box.x1, contentR[c]) - std::max(p.box.x0, contentL[c]);
-                    const bool centre = p.box.cx() >= colEdges[c] && p.box.cx() < colEdges[c + 1];
-                    if (centre || overlap > 0.3 * width || (contentR[c] < 0 && c > c0 && c < c1)) {
-                        if (first < 0)
-                            first = c;
-                        last = c;
-                    }
+                int first = c0;
+                int last = c0;
+                for (int c = c0 + 1; c <= c1; ++c) {
+                    if (colRule[c] && result.columnsRuled && colRule[c]->coverage(p.box.y0, p.box.y1) > 0.5)
+                        break; // a drawn boundary stops the text
+                    last = c;
                 }
                 for (int c = first + 1; first >= 0 && c <= last; ++c)
                     unite(r, c - 1, r, c);
