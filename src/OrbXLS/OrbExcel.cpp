@@ -138,7 +138,9 @@ bool OrbExcel::copyFile(const QString &path)
     const bool binary = QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0;
     OrbExcel source(path, binary);
     libxl::IBookT<wchar_t> *book = source.item();
-    if (!book)
+    // A workbook always holds a sheet: none means the file did not load, and
+    // answering true would let the caller save and report a merge that added nothing.
+    if (!book || book->sheetCount() < 1)
         return false;
     for (int i = 0; i < book->sheetCount(); ++i) {
         if (!copySheet(book->getSheet(i)))

@@ -39,6 +39,7 @@ public:
     virtual void clear();
     virtual libxl::IBookT<wchar_t> *item() const;
     // Appends every sheet of the workbook file at path; true when all were appended.
+    // A file that is missing or does not load appends nothing and answers false.
     virtual bool copyFile(const QString &path);
     // Appends a copy of sheet (of any book) as "Sheet<n>"; true when it was appended.
     virtual bool copySheet(libxl::ISheetT<wchar_t> *sheet);

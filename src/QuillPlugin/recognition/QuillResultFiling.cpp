@@ -68,9 +68,7 @@ bool QuillResultFiling::merge(const QString &target, const QString &download)
     const int before = excel->count();
     if (before < 1)
         return false;
-    // A download that cannot be read copies no sheet, which copyFile does not
-    // count as a failure; there is nothing to merge then.
-    if (!excel->copyFile(download) || excel->count() <= before)
+    if (!excel->copyFile(download))
         return false;
     const int n = excel->count();
     excel->setActiveSheet(n - 1);

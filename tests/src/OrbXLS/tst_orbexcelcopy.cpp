@@ -89,7 +89,7 @@ private slots:
     void nullFormatCellsSkipped();
     void emptySourceSheetAddsEmptySheet();
     void missingFileChangesNothing();
-    void unloadableFileAppendsNothing();
+    void unloadableFileFailsAndAppendsNothing();
     void takenSheetNameFailsCopy();
     void mergeOfOpenpyxlResultReadsBack();
 
@@ -237,7 +237,7 @@ void TestOrbExcelCopy::missingFileChangesNothing()
     QCOMPARE(excel.item()->sheetCount(), 1);
 }
 
-void TestOrbExcelCopy::unloadableFileAppendsNothing()
+void TestOrbExcelCopy::unloadableFileFailsAndAppendsNothing()
 {
     QFile garbage(path("garbage.xlsx"));
     QVERIFY(garbage.open(QIODevice::WriteOnly));
@@ -245,7 +245,7 @@ void TestOrbExcelCopy::unloadableFileAppendsNothing()
     garbage.close();
     OrbExcel excel(path("t.xlsx"));
     excel.item()->addSheet(L"Sheet1");
-    QVERIFY(excel.copyFile(path("garbage.xlsx")));
+    QVERIFY(!excel.copyFile(path("garbage.xlsx")));
     QCOMPARE(excel.item()->sheetCount(), 1);
 }
 
