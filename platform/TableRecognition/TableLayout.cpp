@@ -700,15 +700,9 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                 if (others <= 1)
                     continue;
                 std::vector<Phrase> out;
-                if (getenv("GRIDLIFT_TABLE_TRACE")) {
-                    for (const Phrase &p : band.phrases)
-                        fprintf(stderr, "band %d phrase %d-%d\n", band.y0, p.box.x0, p.box.x1);
-                    for (const Separator &s : colSeps)
-                        fprintf(stderr, "  sep %d [%d,%d]\n", s.pos, s.lo, s.hi);
-                }
                 for (const Phrase &p : band.phrases) {
                     std::vector<Phrase> parts{p};
-                    for (const Separator &s : colSeps) {
+                    for (Separator &s : colSeps) {
                         Phrase &last = parts.back();
                         if (!(last.box.x0 < s.pos && last.box.x1 > s.pos))
                             continue;
@@ -741,6 +735,9 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                                 q->box.y1 = std::max(q->box.y1, glyphs[k].y1);
                             }
                         }
+                        // The boundary moves into the gap used, still inside the shared whitespace.
+                        if (!s.rule)
+                            s.pos = std::clamp((left.box.x1 + rightPart.box.x0) / 2, s.lo, std::max(s.lo, s.hi - 1));
                         parts.back() = left;
                         parts.push_back(rightPart);
                     }
