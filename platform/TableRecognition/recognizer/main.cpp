@@ -49,7 +49,8 @@ std::vector<std::string> splitList(const std::string &s)
 
 int main(int argc, char *argv[])
 {
-    if (!getenv("OMP_THREAD_LIMIT")) {
+    // GRIDLIFT_KEEP_OPENMP is for measuring what the limit is worth.
+    if (!getenv("OMP_THREAD_LIMIT") && !getenv("GRIDLIFT_KEEP_OPENMP")) {
         setenv("OMP_THREAD_LIMIT", "1", 1);
         execv("/proc/self/exe", argv);
     }
