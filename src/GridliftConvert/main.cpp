@@ -71,7 +71,7 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
                                      "page)."),
                       QStringLiteral("X,Y,W,H")});
     parser.addOption({QStringLiteral("languages"),
-                      QStringLiteral("Source languages as the options dialog names them, e.g. English,German "
+                      QStringLiteral("Source languages as the options dialog names them, e.g. English,Vietnamese "
                                      "(default: the languages of the settings)."),
                       QStringLiteral("NAME[,NAME...]")});
     parser.addOption({QStringLiteral("save-dir"),
