@@ -244,7 +244,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     TableLayoutResult result;
     const int W = pixGetWidth(gray);
     const int H = pixGetHeight(gray);
-    const double g = std::max(6.0, glyphHeight);
+    double g = std::max(6.0, glyphHeight);
     result.glyphHeight = g;
 
     const int threshold = darkThreshold(gray);
@@ -258,12 +258,16 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     // Their outline separates cells the way a drawn line does; the line search below finds it.
     {
         PixPtr dark(pixThresholdToBinary(gray, threshold));
-        for (const LayoutBox &b : componentBoxes(dark.get())) {
-            if (b.width() < 3 * g || b.height() < 1.2 * g)
+        // Opening with a brick larger than any stroke keeps only solid areas, even
+        // where they touch lines or each other.
+        PixPtr solid(pixOpenBrick(nullptr, dark.get(), int(1.5 * g), int(1.0 * g)));
+        dark.reset();
+        for (const LayoutBox &b : componentBoxes(solid.get())) {
+            if (b.width() < 2 * g || b.height() < 1.0 * g)
                 continue;
             BOX *box = boxCreate(b.x0, b.y0, b.width(), b.height());
             l_int32 count = 0;
-            pixCountPixelsInRect(dark.get(), box, &count, nullptr);
+            pixCountPixelsInRect(solid.get(), box, &count, nullptr);
             if (count > 0.6 * b.width() * b.height()) {
                 PixPtr clip(pixClipRectangle(gray, box, nullptr));
                 NUMA *hist = pixGetGrayHistogram(clip.get(), 1);
@@ -294,6 +298,16 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                 }
             }
             boxDestroy(&box);
+        }
+    }
+
+    // Light text on dark shading was invisible to the first glyph measurement.
+    {
+        PixPtr ink(pixThresholdToBinary(gray, threshold));
+        const double again = estimateGlyphHeight(ink.get());
+        if (again > 1.15 * g) {
+            g = again;
+            result.glyphHeight = g;
         }
     }
 

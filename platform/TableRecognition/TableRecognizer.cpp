@@ -214,7 +214,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             LayoutBox b = cell.lines[l];
             // A line of one short glyph ("-", ".") needs the height of a text line
             // around it, or the OCR cannot tell a dash from an equals sign.
-            const int minHeight = int(1.6 * glyph * scale);
+            const int minHeight = int(1.6 * grid.glyphHeight);
             if (b.height() < minHeight) {
                 const int lo = l > 0 ? cell.lines[l - 1].y1 : cell.box.y0;
                 const int hi = l + 1 < cell.lines.size() ? cell.lines[l + 1].y0 : cell.box.y1;
