@@ -994,8 +994,33 @@ bool XlsxReader::readPackage(std::string *error)
             break;
         }
     }
-    if (workbookPart.empty() || findEntry(workbookPart) < 0)
+    if (workbookPart.empty() || findEntry(workbookPart) < 0) {
+        // A broken package relationship: the content types still name the main part.
         workbookPart = "xl/workbook.xml";
+        std::string types, ignored;
+        pugi::xml_document doc;
+        if (findEntry("[Content_Types].xml") >= 0 && readWhole("[Content_Types].xml", MaxDomPartBytes, &types, &ignored)
+            && doc.load_buffer(types.data(), types.size(), pugi::parse_default & ~pugi::parse_doctype)) {
+            for (pugi::xml_node o : doc.first_child().children()) {
+                const std::string type = o.attribute("ContentType").value();
+                if (isNamed(o, "Override")
+                    && (type.find("sheet.main") != std::string::npos || type.find("template.main") != std::string::npos
+                        || type.find("macroEnabled.main") != std::string::npos)) {
+                    workbookPart = resolve("", o.attribute("PartName").value());
+                    break;
+                }
+            }
+        }
+    }
+    if (findEntry(workbookPart) < 0) {
+        // Last resort: a workbook part under another name beside the usual one.
+        for (const auto &[name, index] : m_entries) {
+            if (name.rfind("xl/workbook", 0) == 0 && endsWith(name, ".xml") && name.find('/', 3) == std::string::npos) {
+                workbookPart = name;
+                break;
+            }
+        }
+    }
     std::string xml;
     if (findEntry(workbookPart) < 0) {
         *error = "the file is not a workbook (no workbook part)";

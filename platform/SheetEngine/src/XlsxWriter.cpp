@@ -10,6 +10,8 @@
 #include <zip.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -19,7 +21,7 @@ namespace sheetengine {
 
 namespace {
 
-enum class Fix : uint8_t { Error, FormulaBool, FormulaError, FormulaNoCache };
+enum class Fix : uint8_t { Error, FormulaBool, FormulaError, FormulaNoCache, EmptyText, Blank };
 
 struct Fixup {
     int row, col;
@@ -50,10 +52,22 @@ lxw_color_t lxwColor(libxl::Color c)
 // underscore is escaped itself; the library escapes control characters only.
 std::string protectEscapes(const std::string &s)
 {
-    if (s.find("_x") == std::string::npos)
+    bool plain = s.find("_x") == std::string::npos;
+    for (size_t i = 0; plain && i < s.size(); ++i)
+        plain = static_cast<unsigned char>(s[i]) >= 0x20 || s[i] == '\t' || s[i] == '\n';
+    if (plain)
         return s;
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(s[i]);
+        if (ch < 0x20 && ch != '\t' && ch != '\n') {
+            // Not every write path of the library escapes these, and XML readers
+            // turn a raw carriage return into a line feed.
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "_x%04X_", ch);
+            out += buf;
+            continue;
+        }
         if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_'
             && std::isxdigit(static_cast<unsigned char>(s[i + 2])) && std::isxdigit(static_cast<unsigned char>(s[i + 3]))
             && std::isxdigit(static_cast<unsigned char>(s[i + 4])) && std::isxdigit(static_cast<unsigned char>(s[i + 5]))) {
@@ -195,6 +209,8 @@ std::string patchSheet(const std::string &xml, const std::vector<Fixup> &fixups)
         case Fix::FormulaBool: out += " t=\"b\">" + formula + "<v>" + (fx.value ? "1" : "0") + "</v></c>"; break;
         case Fix::FormulaError: out += std::string(" t=\"e\">") + formula + "<v>" + errorText(fx.value) + "</v></c>"; break;
         case Fix::FormulaNoCache: out += ">" + formula + "</c>"; break;
+        case Fix::EmptyText: out += " t=\"inlineStr\"><is><t></t></is></c>"; break;
+        case Fix::Blank: out += "/>"; break;
         }
         pos = end;
     }
@@ -260,6 +276,21 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
             return false;
         }
         auto &fix = fixups[size_t(si)];
+        // The library has no default column width: columns without a width of
+        // their own get the sheet's default explicitly.
+        const double defaultWidth = sheet->defaultColWidth();
+        if (std::abs(defaultWidth - LXW_DEF_COL_WIDTH) > 0.01) {
+            int next = 0;
+            auto fillTo = [&](int end) {
+                if (end > next)
+                    worksheet_set_column(ws, lxw_col_t(next), lxw_col_t(end - 1), defaultWidth, nullptr);
+            };
+            for (const auto &[first, span] : sheet->cols()) {
+                fillTo(first);
+                next = span.last + 1;
+            }
+            fillTo(16384);
+        }
         for (const auto &[first, span] : sheet->cols()) {
             lxw_row_col_options opt = {span.info.hidden, span.info.level, span.info.collapsed};
             worksheet_set_column_opt(ws, lxw_col_t(first), lxw_col_t(span.last),
@@ -321,7 +352,12 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
             const lxw_row_t lr = lxw_row_t(r);
             if (row.height >= 0 || row.hidden || row.level || row.collapsed || row.customFormat) {
                 lxw_row_col_options opt = {row.hidden, row.level, row.collapsed};
-                worksheet_set_row_opt(ws, lr, row.height < 0 ? LXW_DEF_ROW_HEIGHT : row.height,
+                double height = row.height < 0 ? sheet->defaultRowHeight() : row.height;
+                // The library leaves out a height of exactly 15 points, which only
+                // equals the default when the sheet's default is 15.
+                if (height == LXW_DEF_ROW_HEIGHT && sheet->defaultRowHeight() != LXW_DEF_ROW_HEIGHT)
+                    height += 1e-6;
+                worksheet_set_row_opt(ws, lr, height,
                                       row.customFormat ? formats.get(row.format) : nullptr, &opt);
             }
             for (const SheetImpl::Cell &c : row.cells) {
@@ -355,8 +391,13 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
                     case libxl::CellNumber: err = worksheet_write_number(ws, lr, lc, c.v.num, fmt); break;
                     case libxl::CellText: {
                         const std::string &s = m_book.string(c.v.str);
-                        err = s.empty() ? worksheet_write_blank(ws, lr, lc, formats.get(c.format))
-                                        : worksheet_write_string(ws, lr, lc, protectEscapes(s).c_str(), fmt);
+                        if (s.empty()) {
+                            // The library drops empty texts; a placeholder is patched afterwards.
+                            err = worksheet_write_number(ws, lr, lc, 0, fmt);
+                            fix.push_back({r, c.col, Fix::EmptyText, 0});
+                        } else {
+                            err = worksheet_write_string(ws, lr, lc, protectEscapes(s).c_str(), fmt);
+                        }
                         break;
                     }
                     case libxl::CellBoolean: err = worksheet_write_boolean(ws, lr, lc, c.v.ival, fmt); break;
@@ -364,7 +405,15 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
                         err = worksheet_write_number(ws, lr, lc, 0, fmt);
                         fix.push_back({r, c.col, Fix::Error, c.v.ival});
                         break;
-                    default: err = worksheet_write_blank(ws, lr, lc, formats.get(c.format)); break;
+                    default:
+                        if (fmt) {
+                            err = worksheet_write_blank(ws, lr, lc, fmt);
+                        } else {
+                            // A blank in the default format, which the library would skip.
+                            err = worksheet_write_number(ws, lr, lc, 0, nullptr);
+                            fix.push_back({r, c.col, Fix::Blank, 0});
+                        }
+                        break;
                     }
                 }
                 if (err != LXW_NO_ERROR && err != LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE) {

@@ -122,9 +122,7 @@ std::vector<std::string> describe(IBookT<wchar_t> *book)
         }
         for (int r : rows) {
             for (int c : cols) {
-                CellType t = sh->cellType(r, c);
-                if (t == CellText && !*sh->readStr(r, c) && !sh->isFormula(r, c))
-                    t = CellBlank; // an empty text is written as a blank cell
+                const CellType t = sh->cellType(r, c);
                 if (t == CellEmpty && !sh->isFormula(r, c))
                     continue;
                 std::string line = " cell " + std::to_string(r) + "," + std::to_string(c) + " t"
@@ -148,9 +146,9 @@ std::vector<std::string> describe(IBookT<wchar_t> *book)
 
 void expectSame(const std::vector<std::string> &a, const std::vector<std::string> &b, const std::string &what)
 {
-    ASSERT_EQ(a.size(), b.size()) << what;
-    for (size_t i = 0; i < a.size(); ++i)
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         ASSERT_EQ(a[i], b[i]) << what << " line " << i;
+    ASSERT_EQ(a.size(), b.size()) << what;
 }
 
 // A book with every kind of content the model holds.
@@ -427,14 +425,20 @@ std::vector<std::string> expectedOpenpyxlView(IBookT<wchar_t> *book)
                 out.push_back("hiddencol\t" + std::to_string(c + 1));
         for (int r : span(s->firstRow(), s->lastRow(), 1000)) {
             for (int c : span(s->firstCol(), s->lastCol(), 100)) {
+                int mr, mc;
+                if (s->getMerge(r, c, &mr, nullptr, &mc, nullptr) && (mr != r || mc != c))
+                    continue; // openpyxl keeps no value for cells a merge covers
                 std::string v;
                 char buf[64];
                 switch (s->cellType(r, c)) {
-                case CellNumber: std::snprintf(buf, sizeof buf, "n:%.15g", s->readNum(r, c)); v = buf; break;
+                case CellNumber:
+                    std::snprintf(buf, sizeof buf, s->isDate(r, c) ? "d:%.7f" : "n:%.15g", s->readNum(r, c));
+                    v = buf;
+                    break;
                 case CellText: {
                     const std::string t = narrow(s->readStr(r, c));
-                    if (t.empty())
-                        continue;
+                    if (t.empty() && s->isFormula(r, c))
+                        continue; // openpyxl shows an empty cached result as no value
                     v = "s:";
                     for (char ch : t)
                         v += ch == '\n' ? std::string("\\n") : std::string(1, ch);
@@ -508,12 +512,21 @@ TEST(SheetEngineSamples, OpenpyxlReadsWhatWeWrite)
     books.emplace_back("generated", makeSampleBook());
     for (const fs::path &file : sampleFiles("xlsx", ".xlsx")) {
         BookPtr book = newXlsx();
-        if (book->load(file.wstring().c_str()))
+        if (!book->load(file.wstring().c_str()))
+            continue;
+        // openpyxl walks the whole used rectangle cell by cell; a sheet-wide
+        // range (one sample formats all 1048576 rows) would take it many GB.
+        bool huge = false;
+        for (int i = 0; i < book->sheetCount(); ++i) {
+            ISheetT<wchar_t> *s = book->getSheet(i);
+            huge |= double(s->lastRow() - s->firstRow()) * (s->lastCol() - s->firstCol()) > 2e6;
+        }
+        if (!huge)
             books.emplace_back(file.filename().string(), std::move(book));
     }
     for (auto &[name, book] : books) {
         SCOPED_TRACE(name);
-        const fs::path out = tempDir() / ("py-" + name + (name.size() > 5 ? "" : ".xlsx"));
+        const fs::path out = tempDir() / ("py-" + name + ".xlsx");
         ASSERT_TRUE(book->save(out.wstring().c_str())) << narrow(book->errorMessage());
         bool ran = false;
         const auto seen = openpyxlView(out, &ran);
