@@ -102,7 +102,11 @@ SheetImpl::Cell *SheetImpl::makeCell(int row, int col)
 
 SheetImpl::Cell &SheetImpl::placeCell(int row, int col)
 {
-    auto &cells = m_rows[row].cells;
+    if (row != m_placeRowIndex || !m_placeRow) {
+        m_placeRow = &m_rows[row];
+        m_placeRowIndex = row;
+    }
+    auto &cells = m_placeRow->cells;
     if (!cells.empty() && cells.back().col >= col) {
         if (Cell *c = makeCell(row, col))
             return *c;

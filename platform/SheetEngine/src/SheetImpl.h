@@ -198,6 +198,9 @@ private:
     int m_splitCol = 0;
     int m_zoom = 100;
     libxl::SheetState m_state = libxl::SheetVisible;
+    // The row the last placeCell wrote to (map nodes never move, rows are never erased).
+    RowData *m_placeRow = nullptr;
+    int m_placeRowIndex = -1;
     bool m_protect = false;
     bool m_printGridlines = false;
     bool m_displayGridlines = true;

@@ -700,10 +700,6 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
     bool ok = true;
 
     auto finishCell = [&]() {
-        SheetImpl::Cell &c = sheet->placeCell(cellRow, cellCol);
-        c.format = cellStyle < uint32_t(formatCount) ? cellStyle : 0;
-        c.type = libxl::CellBlank;
-        c.v.num = 0;
         if (hasFormula) {
             std::string text = formula;
             if (fType == "shared" && fSi >= 0) {
@@ -721,6 +717,9 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                 hasFormula = false;
         }
         SheetImpl::Cell &cell = sheet->placeCell(cellRow, cellCol);
+        cell.format = cellStyle < uint32_t(formatCount) ? cellStyle : 0;
+        cell.type = libxl::CellBlank;
+        cell.v.num = 0;
         if (cellType == "inlineStr" || (cellType == "str" && !hasValue && !inlineText.empty())) {
             cell.type = libxl::CellText;
             cell.v.str = m_book.addString(unescapeX(inlineText));

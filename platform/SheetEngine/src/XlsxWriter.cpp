@@ -50,14 +50,14 @@ lxw_color_t lxwColor(libxl::Color c)
 
 // Text that looks like an _xHHHH_ escape keeps its meaning only when its
 // underscore is escaped itself; the library escapes control characters only.
-std::string protectEscapes(const std::string &s)
+const char *protectEscapes(const std::string &s, std::string &out)
 {
     bool plain = s.find("_x") == std::string::npos;
     for (size_t i = 0; plain && i < s.size(); ++i)
         plain = static_cast<unsigned char>(s[i]) >= 0x20 || s[i] == '\t' || s[i] == '\n';
     if (plain)
-        return s;
-    std::string out;
+        return s.c_str();
+    out.clear();
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char ch = static_cast<unsigned char>(s[i]);
         if (ch < 0x20 && ch != '\t' && ch != '\n') {
@@ -75,7 +75,7 @@ std::string protectEscapes(const std::string &s)
         }
         out += s[i];
     }
-    return out;
+    return out.c_str();
 }
 
 std::string cellName(int row, int col)
@@ -265,6 +265,7 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
     FormatCache formats(m_book, wb);
     std::vector<std::vector<Fixup>> fixups(size_t(m_book.sheetCount()));
     bool anyVeryHidden = false;
+    std::string textBuf;
 
     for (int si = 0; si < m_book.sheetCount(); ++si) {
         const SheetImpl *sheet = m_book.sheetImpl(si);
@@ -371,7 +372,7 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
                     case libxl::CellNumber: err = worksheet_write_formula_num(ws, lr, lc, ftext, fmt, c.v.num); break;
                     case libxl::CellText:
                         err = worksheet_write_formula_str(ws, lr, lc, ftext, fmt,
-                                                          protectEscapes(m_book.string(c.v.str)).c_str());
+                                                          protectEscapes(m_book.string(c.v.str), textBuf));
                         break;
                     case libxl::CellBoolean:
                         err = worksheet_write_formula_num(ws, lr, lc, ftext, fmt, c.v.ival);
@@ -396,7 +397,7 @@ bool XlsxWriter::write(const std::string &path, std::string *error)
                             err = worksheet_write_number(ws, lr, lc, 0, fmt);
                             fix.push_back({r, c.col, Fix::EmptyText, 0});
                         } else {
-                            err = worksheet_write_string(ws, lr, lc, protectEscapes(s).c_str(), fmt);
+                            err = worksheet_write_string(ws, lr, lc, protectEscapes(s, textBuf), fmt);
                         }
                         break;
                     }
