@@ -94,12 +94,17 @@ std::vector<int> span(int first, int last, int edge)
 std::vector<std::string> describe(IBookT<wchar_t> *book)
 {
     std::vector<std::string> out;
-    out.push_back("active " + std::to_string(book->activeSheet()));
+    out.push_back("active " + std::to_string(book->activeSheet()) + " date1904 " + std::to_string(book->isDate1904()));
     for (int s = 0; s < book->sheetCount(); ++s) {
         ISheetT<wchar_t> *sh = book->getSheet(s);
         out.push_back("sheet " + narrow(sh->name()) + " state " + std::to_string(sh->hidden()) + " range "
                       + std::to_string(sh->firstRow()) + ":" + std::to_string(sh->lastRow()) + ":"
                       + std::to_string(sh->firstCol()) + ":" + std::to_string(sh->lastCol()));
+        int sr = 0, sc = 0;
+        sh->splitInfo(&sr, &sc);
+        out.push_back(" protect " + std::to_string(sh->protect()) + " allow " + std::to_string(sh->protectAllow())
+                      + " panes " + std::to_string(sr) + "," + std::to_string(sc) + " grid "
+                      + std::to_string(sh->printGridlines()) + std::to_string(sh->displayGridlines()));
         int r1, r2, c1, c2;
         std::set<std::string> merges;
         for (int i = 0; sh->merge(i, &r1, &r2, &c1, &c2); ++i)
