@@ -1153,6 +1153,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     });
     // Drawn separators between kept rows, for joining continuation lines later.
     result.ruleBelowRow.assign(std::max(0, outRows - 1), false);
+    result.fullRuleBelowRow.assign(std::max(0, outRows - 1), false);
     {
         int prevKept = -1;
         for (int r = 0; r < nRows; ++r) {
@@ -1160,9 +1161,13 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                 continue;
             if (prevKept >= 0) {
                 bool drawn = false;
-                for (int e = prevKept + 1; e <= r; ++e)
+                bool full = false;
+                for (int e = prevKept + 1; e <= r; ++e) {
                     drawn = drawn || rowRule[e] != nullptr;
+                    full = full || (rowRule[e] && rowRule[e]->coverage(extent.x0, extent.x1) > 0.7);
+                }
                 result.ruleBelowRow[rowMap[r] - 1] = drawn;
+                result.fullRuleBelowRow[rowMap[r] - 1] = full;
             }
             prevKept = r;
         }

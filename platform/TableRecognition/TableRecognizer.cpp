@@ -324,6 +324,16 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             if (filled >= 2 && numeric * 2 >= filled - 1 && numeric >= 1)
                 dataRow = r;
         }
+        // A line across the table under the first lines ends the header, whatever
+        // the header holds (sub-headings are often numbers: "$10,000", "2007").
+        std::vector<bool> fullBelow = grid.fullRuleBelowRow;
+        for (int r = 0; r < std::min(rows - 1, 6); ++r) {
+            if (fullBelow[r]) {
+                if (r >= 1)
+                    dataRow = r + 1;
+                break;
+            }
+        }
         std::set<int> spanRows;
         for (const Work &w : cells) {
             if (w.layout.row < dataRow && w.layout.colSpan > 1 && !w.lines.empty())
@@ -331,7 +341,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         }
         bool ruledInside = false;
         for (int r = 0; r + 1 < dataRow; ++r)
-            ruledInside = ruledInside || ruleBelow[r];
+            ruledInside = ruledInside || fullBelow[r];
         if (dataRow >= 2 && spanRows.size() <= 1 && !ruledInside) {
             const int spanRow = spanRows.empty() ? -1 : *spanRows.begin();
             const int headerRows = spanRow < 0 ? 1 : 2;
