@@ -56,6 +56,13 @@ struct Rule {
             s += p.second - p.first;
         return s;
     }
+    int longestSpan() const
+    {
+        int best = 0;
+        for (const auto &p : spans)
+            best = std::max(best, p.second - p.first);
+        return best;
+    }
     // Fraction of [a, b) that the rule covers.
     double coverage(int a, int b) const
     {
@@ -836,7 +843,8 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         // several lines); without, the rules must separate nearly every line, else
         // they are only header and footer rules.
         result.rowsRuled = linesPerBand.size() >= 2
-            && (result.columnsRuled || (single >= 0.6 * linesPerBand.size() && most <= 4));
+            && ((result.columnsRuled && (linesPerBand.size() >= 3 || most <= 4))
+                || (single >= 0.6 * linesPerBand.size() && most <= 4));
         if (result.rowsRuled) {
             for (const Rule &r : hRules) {
                 const bool inner = r.pos > extent.y0 + tol && r.pos < extent.y1 - tol;
@@ -1164,7 +1172,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                 bool full = false;
                 for (int e = prevKept + 1; e <= r; ++e) {
                     drawn = drawn || rowRule[e] != nullptr;
-                    full = full || (rowRule[e] && rowRule[e]->coverage(extent.x0, extent.x1) > 0.7);
+                    full = full || (rowRule[e] && rowRule[e]->longestSpan() > 0.7 * (extent.x1 - extent.x0));
                 }
                 result.ruleBelowRow[rowMap[r] - 1] = drawn;
                 result.fullRuleBelowRow[rowMap[r] - 1] = full;

@@ -342,7 +342,19 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         bool ruledInside = false;
         for (int r = 0; r + 1 < dataRow; ++r)
             ruledInside = ruledInside || fullBelow[r];
-        if (dataRow >= 2 && spanRows.size() <= 1 && !ruledInside) {
+        // Without a spanning cell, an upper line with far fewer cells than the last
+        // header line holds group headings over columns: those stay a row of their own.
+        bool groupHeadings = false;
+        if (spanRows.empty() && dataRow >= 2) {
+            std::vector<int> filled(dataRow, 0);
+            for (const Work &w : cells) {
+                if (w.layout.row < dataRow && !w.lines.empty())
+                    ++filled[w.layout.row];
+            }
+            for (int r = 0; r + 1 < dataRow; ++r)
+                groupHeadings = groupHeadings || (filled[r] >= 2 && 3 * filled[r] <= filled[dataRow - 1]);
+        }
+        if (dataRow >= 2 && spanRows.size() <= 1 && !ruledInside && !groupHeadings) {
             const int spanRow = spanRows.empty() ? -1 : *spanRows.begin();
             const int headerRows = spanRow < 0 ? 1 : 2;
             std::vector<Work> header;
