@@ -931,13 +931,39 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
             parent[std::max(a, b)] = std::min(a, b);
     };
     const int inset = int(tol);
+    // Where a drawn line is missing, two neighbours are one cell unless each holds
+    // text of its own and no text runs over the boundary (a line left out by the
+    // drawing, not a merge).
+    std::vector<int> textIn(nRows * nCols, 0);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        if (!dropped[i] && glyphs[i].height() >= 0.45 * g)
+            ++textIn[rowOf(glyphs[i].cy()) * nCols + colOf(glyphs[i].cx())];
+    }
+    auto straddles = [&](bool horizontalEdge, int edge, int a, int b) {
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            const LayoutBox &gb = glyphs[i];
+            if (dropped[i])
+                continue;
+            if (horizontalEdge ? (gb.y0 < edge - 1 && gb.y1 > edge + 1 && gb.cx() >= a && gb.cx() < b)
+                               : (gb.x0 < edge - 1 && gb.x1 > edge + 1 && gb.cy() >= a && gb.cy() < b))
+                return true;
+        }
+        return false;
+    };
+    auto separateTexts = [&](int r1, int c1, int r2, int c2) {
+        if (!textIn[r1 * nCols + c1] || !textIn[r2 * nCols + c2])
+            return false;
+        if (r1 != r2)
+            return !straddles(true, rowEdges[r2], colEdges[c1], colEdges[c1 + 1]);
+        return !straddles(false, colEdges[c2], rowEdges[r1], rowEdges[r1 + 1]);
+    };
     if (result.columnsRuled) {
         for (int r = 0; r < nRows; ++r) {
             for (int c = 1; c < nCols; ++c) {
                 const Rule *rule = colRule[c];
                 const int a = rowEdges[r] + inset;
                 const int b = rowEdges[r + 1] - inset;
-                if (rule && b > a && rule->coverage(a, b) < 0.5)
+                if (rule && b > a && rule->coverage(a, b) < 0.5 && !separateTexts(r, c - 1, r, c))
                     unite(r, c - 1, r, c);
             }
         }
@@ -947,7 +973,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                     const Rule *rule = rowRule[r];
                     const int a = colEdges[c] + inset;
                     const int b = colEdges[c + 1] - inset;
-                    if (rule && b > a && rule->coverage(a, b) < 0.5)
+                    if (rule && b > a && rule->coverage(a, b) < 0.5 && !separateTexts(r - 1, c, r, c))
                         unite(r - 1, c, r, c);
                 }
             }
