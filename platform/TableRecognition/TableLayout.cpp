@@ -650,7 +650,6 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     }
 
     const int tableW = extent.x1 - extent.x0;
-    const int tableH = extent.y1 - extent.y0;
 
     // Columns. Vertical rules across the table make a ruled grid; otherwise the
     // columns are the whitespace gaps shared by the lines, plus any rules there are.
@@ -865,7 +864,6 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         }
         std::sort(rowSeps.begin(), rowSeps.end(), [](const Separator &l, const Separator &r) { return l.pos < r.pos; });
     }
-    (void)tableH;
 
     std::vector<int> colEdges{extent.x0};
     std::vector<const Rule *> colRule{nullptr};

@@ -440,7 +440,6 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         };
         for (int r = 1; r < rows;) {
             bool join = false;
-            bool labelFirst = false;
             if (!ruleBelow[r - 1] && plainRow(r - 1) && plainRow(r)) {
                 std::set<int> filledP, filledL;
                 bool lText = true;
@@ -476,11 +475,9 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
                     // A label wrapped over two lines whose values sit on the last one.
                     if (!join && filledP.size() == 1 && filledP.count(0) && filledL.count(0) && startsLowerCase(lFirst)) {
                         join = true;
-                        labelFirst = true;
                     }
                 }
             }
-            (void)labelFirst;
             if (!join) {
                 ++r;
                 continue;
