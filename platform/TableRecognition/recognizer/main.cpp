@@ -92,7 +92,9 @@ int main(int argc, char *argv[])
     // Written beside the target and renamed, so nobody sees half a workbook.
     const std::string part = output + ".part";
     gridlift::TableWorkbookWriter writer(bookOptions);
-    if (!writer.write(model, part)) {
+    std::string writeError;
+    if (!writer.write(model, part, &writeError)) {
+        std::fprintf(stderr, "%s\n", writeError.c_str());
         std::remove(part.c_str());
         report("error The result workbook could not be written.");
         return 1;
