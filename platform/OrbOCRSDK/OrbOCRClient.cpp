@@ -24,6 +24,8 @@ struct OrbOCRClient::Private {
     // Guards everything below and every signal emission, so that a cancel
     // cannot slip between the check and the emit.
     mutable std::recursive_mutex mutex;
+    // Serialises waiting for the job thread (cancel in one thread, delete in another).
+    std::mutex joinMutex;
     QString endpoint;
     OrbOCRSettings settings;
     std::thread job;
@@ -34,6 +36,7 @@ struct OrbOCRClient::Private {
     void stopJob()
     {
         cancelled = true;
+        std::lock_guard<std::mutex> joinLock(joinMutex);
         if (job.joinable()) {
             if (job.get_id() == std::this_thread::get_id())
                 job.detach(); // cancelled from a direct slot on the job thread itself
@@ -98,6 +101,7 @@ bool OrbOCRClient::startRecognition(QList<OrbOCRParam *> params)
     }
     qDeleteAll(params);
 
+    std::lock_guard<std::mutex> joinLock(d->joinMutex);
     std::lock_guard<std::recursive_mutex> lock(d->mutex);
     if (jobs.isEmpty() || d->running)
         return false;
@@ -151,18 +155,7 @@ bool OrbOCRClient::startRecognition(QList<OrbOCRParam *> params)
 
 void OrbOCRClient::cancelRecognition()
 {
-    d->cancelled = true;
     // Waiting for the job thread here (it stops within a few tens of ms) means
     // the helper is gone and its files are removed when this returns.
-    std::thread job;
-    {
-        std::lock_guard<std::recursive_mutex> lock(d->mutex);
-        job.swap(d->job);
-    }
-    if (job.joinable()) {
-        if (job.get_id() == std::this_thread::get_id())
-            job.detach();
-        else
-            job.join();
-    }
+    d->stopJob();
 }
