@@ -1,6 +1,6 @@
 #include "OrbExcel.h"
 
-#include "OrbSafeSave.h"
+#include "OrbLibXL.h"
 #include "OrbSheet.h"
 
 #include <ZebTableView.h>
@@ -44,12 +44,12 @@ void OrbExcel::close()
 
 bool OrbExcel::save()
 {
-    return OrbSafeSave::save(m_book, m_path);
+    return m_book && m_book->save(OrbLibXL::qString2WChar_t(m_path).c_str());
 }
 
 bool OrbExcel::saveAs(const QString &path)
 {
-    if (!OrbSafeSave::save(m_book, path))
+    if (!m_book || !m_book->save(OrbLibXL::qString2WChar_t(path).c_str()))
         return false;
     m_path = path;
     return true;

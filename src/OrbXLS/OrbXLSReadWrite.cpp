@@ -1,7 +1,6 @@
 #include "OrbXLSReadWrite.h"
 
 #include "OrbLibXL.h"
-#include "OrbSafeSave.h"
 #include "OrbXLSSheet.h"
 
 #include <ZebTableView.h>
@@ -136,8 +135,13 @@ libxl::IBookT<wchar_t> *OrbXLSReadWrite::item() const
 
 bool OrbXLSReadWrite::saveTo(const QString &path)
 {
-    // A legacy binary book is refused: never XML content under a legacy
-    // name, never a replaced legacy file.
+    // The engine proves the written file complete before it replaces the
+    // target, and refuses a legacy binary book: never XML content under a
+    // legacy name, never a replaced legacy file. Its message says why.
     m_error.clear();
-    return OrbSafeSave::save(m_book, path, &m_error);
+    if (!m_book) {
+        m_error = QStringLiteral("No workbook");
+        return false;
+    }
+    return m_book->save(OrbLibXL::qString2WChar_t(path).c_str());
 }

@@ -2,7 +2,7 @@
 
 #include "OrbSheetWorksheet.h"
 
-#include <OrbSafeSave.h>
+#include <OrbLibXL.h>
 #include <ZebTableView.h>
 
 #include <QFileInfo>
@@ -112,12 +112,11 @@ bool OrbSheetWorkbook::saveTo(const QString &path)
 {
     if (!m_book)
         return fail(QStringLiteral("The workbook is closed"));
-    // The target is replaced in one step by a file proven complete, so
-    // saving over the open file itself needs no prompt and never leaves half
-    // a file behind.
-    QString error;
-    if (!OrbSafeSave::save(m_book, path, &error))
-        return fail(error);
+    // The engine replaces the target in one step by a file proven complete,
+    // so saving over the open file itself needs no prompt and never leaves
+    // half a file behind.
+    if (!m_book->save(OrbLibXL::qString2WChar_t(path).c_str()))
+        return fail(OrbLibXL::wChar_t2QString(m_book->errorMessage()));
     m_path = path;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "FontImpl.h"
 #include "FormatImpl.h"
+#include "PackageCheck.h"
 #include "SheetImpl.h"
 #include "WideText.h"
 #include "XlsReader.h"
@@ -16,7 +17,9 @@
 #include <cstring>
 #include <cwctype>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace sheetengine {
@@ -138,6 +141,44 @@ std::string folderOf(const std::string &path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Follows symbolic links from path to the name they finally point at (which
+// need not exist yet). False on a loop.
+bool resolveLinks(const std::string &path, std::string *resolved)
+{
+    std::string name = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *resolved = name;
+            return true;
+        }
+        std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = ::readlink(name.c_str(), link.data(), link.size());
+        if (n <= 0 || size_t(n) >= link.size()) {
+            *resolved = name;
+            return true;
+        }
+        const std::string next(link.data(), size_t(n));
+        name = next[0] == '/' ? next : folderOf(name) + "/" + next;
+    }
+    return false;
+}
+
+// The probable cause of a write the writer did not report as failed. The
+// writer also spills sheets to the temp folder, so both places count.
+std::string likelyWriteFailure(const std::string &written)
+{
+    for (const std::string &folder : {folderOf(written), std::string(P_tmpdir)}) {
+        struct statvfs fs;
+        if (::statvfs(folder.c_str(), &fs) == 0 && fs.f_bavail * fs.f_frsize < (1u << 20))
+            return "the disk is full (" + folder + ")";
+    }
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return "files are limited to " + std::to_string(limit.rlim_cur) + " bytes here (file size limit)";
+    return "a write to the disk failed";
 }
 
 } // namespace
@@ -608,33 +649,77 @@ bool BookImpl::save(const wchar_t *path)
         setError("a workbook needs at least one sheet to be saved");
         return false;
     }
-    const std::string target = toUtf8(path);
-    // Write beside the target, then rename over it: the old file survives any failure.
+    const std::string requested = toUtf8(path);
+    // A link stays a link: the file it points to is the one replaced.
+    std::string target;
+    if (!resolveLinks(requested, &target)) {
+        setError("cannot save " + requested + ": " + std::strerror(ELOOP));
+        return false;
+    }
+    struct stat old;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        setError("cannot replace " + requested + ": it is not a file");
+        return false;
+    }
+    // Write beside the target, prove the file complete, then rename over the
+    // target: the old file survives any failure, including write errors the
+    // writer does not notice.
     std::string temp = folderOf(target) + "/.~sheetengine-XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
-        setError("cannot write in the folder of " + target + ": " + std::strerror(errno));
+        setError("cannot write in the folder of " + requested + ": " + std::strerror(errno));
         return false;
     }
     ::close(fd);
     temp = pattern.data();
-    std::string error;
-    if (!XlsxWriter(*this).write(temp, &error)) {
+    auto failWith = [&](const std::string &message) {
         std::remove(temp.c_str());
-        setError(error.empty() ? "the workbook could not be written" : error);
+        setError(message);
         return false;
+    };
+    std::string error;
+    if (!XlsxWriter(*this).write(temp, &error))
+        return failWith("cannot save " + requested + ": "
+                        + (error.empty() ? std::string("the workbook could not be written") : error));
+    std::string reason;
+    if (!PackageCheck::isComplete(temp, sheetCount(), &reason))
+        return failWith("cannot save " + requested + ": the written file is incomplete, " + reason + "; "
+                        + likelyWriteFailure(temp));
+
+    // The writer may have replaced the temp file (a patched package), so its
+    // mode is set here, on the final file: the old file's, or the usual one
+    // for a new file (mkstemp makes 0600).
+    const int written = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (written < 0)
+        return failWith("cannot save " + requested + ": " + std::strerror(errno));
+    if (replacing) {
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)::fchown(written, old.st_uid, old.st_gid);   // best effort: only root may give a file away
+        ::fchmod(written, old.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        ::fchmod(written, 0666 & ~mask);
     }
-    // mkstemp creates the file 0600; give the result the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(temp.c_str(), 0666 & ~mask);
+    // Data on disk before the name points at it, so a crash leaves the old or the new file.
+    if (::fsync(written) != 0) {
+        const int err = errno;
+        ::close(written);
+        return failWith("cannot save " + requested + ": " + std::strerror(err));
+    }
+    ::close(written);
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
-        std::remove(temp.c_str());
-        setError("cannot replace " + target + ": " + std::strerror(err));
-        return false;
+        return failWith("cannot replace " + requested + ": " + std::strerror(err));
+    }
+    // Make the rename itself durable where the file system lets a folder be synced.
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
     }
     return true;
 }

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace libxl;
 
@@ -322,6 +328,15 @@ TEST(SheetEngineFile, SaveAndLoadKeepsEverything)
     EXPECT_EQ(again->getSheet(2)->hidden(), SheetVeryHidden);
 }
 
+// Names in dir that a save may leave behind (its temp files).
+size_t leftoverTemps(const fs::path &dir)
+{
+    size_t n = 0;
+    for (const auto &e : fs::directory_iterator(dir))
+        n += e.path().filename().string().rfind(".~", 0) == 0;
+    return n;
+}
+
 TEST(SheetEngineFile, FailedSaveKeepsTheOldFile)
 {
     const fs::path dir = tempDir() / "atomic";
@@ -344,10 +359,108 @@ TEST(SheetEngineFile, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(book->save((dir / "missing-folder" / "x.xlsx").wstring().c_str()));
     EXPECT_EQ(readFile(existing), "previous content");
 
-    size_t leftovers = 0;
-    for (const auto &e : fs::directory_iterator(dir))
-        leftovers += e.path().filename().string().rfind(".~", 0) == 0;
-    EXPECT_EQ(leftovers, 0u);
+    EXPECT_EQ(leftoverTemps(dir), 0u);
+}
+
+TEST(SheetEngineFile, WriteErrorFailsTheSaveAndKeepsTheOldFile)
+{
+    const fs::path dir = tempDir() / "full";
+    fs::create_directories(dir);
+    const fs::path existing = dir / "old.xlsx";
+    ASSERT_TRUE(makeSampleBook()->save(existing.wstring().c_str()));
+    const std::string before = readFile(existing);
+
+    // Distinct pseudo-random texts, so the package cannot compress below the limit.
+    BookPtr big = newXlsx();
+    ISheetT<wchar_t> *sheet = big->addSheet(L"Big", nullptr);
+    unsigned seed = 12345;
+    for (int r = 0; r < 2000; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            std::wstring text;
+            for (int i = 0; i < 16; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += wchar_t(L'a' + (seed >> 16) % 26);
+            }
+            sheet->writeStr(r, c, text.c_str());
+        }
+    }
+
+    // A full disk in the middle of the save: the child may write 64 KiB per
+    // file, and a write past that fails with EFBIG instead of killing it.
+    const fs::path message = dir / "message.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = big->save(existing.wstring().c_str());
+        const std::string why = narrow(big->errorMessage());
+        FILE *out = std::fopen(message.c_str(), "w");
+        if (out) {
+            std::fputs(why.c_str(), out);
+            std::fclose(out);
+        }
+        _exit(saved ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "save answered true for a file it could not write";
+    const std::string why = readFile(message);
+    EXPECT_NE(why.find("cannot save"), std::string::npos) << why;
+    EXPECT_NE(why.find("size limit"), std::string::npos) << why;
+    EXPECT_TRUE(readFile(existing) == before) << "the old file was replaced";
+    EXPECT_EQ(leftoverTemps(dir), 0u);
+
+    // Without the limit the same book saves and reads back whole.
+    ASSERT_TRUE(big->save(existing.wstring().c_str())) << narrow(big->errorMessage());
+    BookPtr again = newXlsx();
+    ASSERT_TRUE(again->load(existing.wstring().c_str())) << narrow(again->errorMessage());
+    EXPECT_EQ(std::wstring(again->getSheet(0)->readStr(1999, 9)), std::wstring(sheet->readStr(1999, 9)));
+}
+
+TEST(SheetEngineFile, SaveKeepsPermissionsAndLinks)
+{
+    const fs::path dir = tempDir() / "modes";
+    fs::create_directories(dir / "real");
+    BookPtr book = makeSampleBook();
+
+    // Replacing a file keeps its mode; a new file gets the usual one.
+    const fs::path real = dir / "real" / "doc.xlsx";
+    ASSERT_TRUE(book->save(real.wstring().c_str()));
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path link = dir / "link.xlsx";
+    fs::create_symlink(fs::path("real") / "doc.xlsx", link);
+    ASSERT_TRUE(book->save(link.wstring().c_str())) << narrow(book->errorMessage());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(real).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    BookPtr again = newXlsx();
+    EXPECT_TRUE(again->load(real.wstring().c_str())) << narrow(again->errorMessage());
+    EXPECT_EQ(again->sheetCount(), book->sheetCount());
+    EXPECT_EQ(leftoverTemps(dir / "real"), 0u);
+    EXPECT_EQ(leftoverTemps(dir), 0u);
+
+    const mode_t mask = umask(022);
+    const fs::path fresh = dir / "fresh.xlsx";
+    ASSERT_TRUE(book->save(fresh.wstring().c_str()));
+    umask(mask);
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0644));
+
+    // A link to a name that does not exist yet creates the file it names.
+    const fs::path dangling = dir / "dangling.xlsx";
+    fs::create_symlink("made-by-save.xlsx", dangling);
+    ASSERT_TRUE(book->save(dangling.wstring().c_str())) << narrow(book->errorMessage());
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_TRUE(fs::is_regular_file(dir / "made-by-save.xlsx"));
+
+    // A loop of links fails without touching anything.
+    fs::create_symlink("loop-b.xlsx", dir / "loop-a.xlsx");
+    fs::create_symlink("loop-a.xlsx", dir / "loop-b.xlsx");
+    EXPECT_FALSE(book->save((dir / "loop-a.xlsx").wstring().c_str()));
+    EXPECT_FALSE(std::wstring(book->errorMessage()).empty());
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a.xlsx"));
 }
 
 TEST(SheetEngineFile, BadInputFailsCleanly)
