@@ -378,8 +378,12 @@ public:
     virtual bool load(const TCHAR *path) = 0;
     // Same as load, from bytes in memory.
     virtual bool loadRaw(const char *data, unsigned size) = 0;
-    // Writes the whole book. The target is replaced atomically: on failure an
-    // existing file stays untouched, the result is false and errorMessage() says why.
+    // Writes the whole book. The file is written beside the target, read back
+    // to prove it complete (so a full disk fails the save even where the
+    // writer missed the error), synced, and renamed over the target: on
+    // failure an existing file stays byte for byte as it was, the result is
+    // false and errorMessage() says why. A replaced file keeps its permissions,
+    // and a symbolic link stays a link to the file that is replaced.
     virtual bool save(const TCHAR *path) = 0;
 
     virtual int sheetCount() const = 0;
