@@ -177,7 +177,7 @@ private slots:
         // The bars sit well below what the engine reaches on these cases, so they catch a
         // wrong crop, page or orientation rather than small changes in recognition.
         QTest::newRow("ruled") << "icdar-us-005-t1" << 0.7;
-        QTest::newRow("borderless") << "camelot-us-007" << 0.7;
+        QTest::newRow("borderless") << "icdar-us-014-t1" << 0.7;
         QTest::newRow("picture") << "img2table-test_png-t2" << 0.7;
     }
     void sharedCases()
