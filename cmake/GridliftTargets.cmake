@@ -55,8 +55,12 @@ function(_gridlift_test_properties name labels timeout)
     if(NOT timeout)
         set(timeout 300)
     endif()
+    # Each test gets a temporary folder of its own, so tests running in parallel
+    # never see each other's temporary files.
+    set(tmp ${GRIDLIFT_TEST_HOME}/tmp/${name})
+    file(MAKE_DIRECTORY ${tmp})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "${GRIDLIFT_TEST_ENVIRONMENT}"
+        ENVIRONMENT "${GRIDLIFT_TEST_ENVIRONMENT};TMPDIR=${tmp}"
         TIMEOUT ${timeout})
     if(labels)
         set_tests_properties(${name} PROPERTIES LABELS "${labels}")
