@@ -263,8 +263,14 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
 
     // Dark shaded cells with light text: invert them so their text reads like the rest.
     // Their outline separates cells the way a drawn line does; the line search below finds it.
-    {
-        PixPtr dark(pixThresholdToBinary(gray, threshold));
+    // A second pass at a level just under the paper finds mid-tone shading (white on
+    // orange), whose text is lighter than the shading but not lighter than the threshold.
+    std::vector<int> shadeLevels{threshold};
+    if (paper - 45 > threshold + 10)
+        shadeLevels.push_back(paper - 45);
+    for (const int level : shadeLevels) {
+        const bool mid = level != threshold;
+        PixPtr dark(pixThresholdToBinary(gray, level));
         // Opening with a brick larger than any stroke keeps only solid areas, even
         // where they touch lines or each other.
         PixPtr solid(pixOpenBrick(nullptr, dark.get(), int(1.5 * g), int(1.0 * g)));
@@ -277,7 +283,27 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
             pixCountPixelsInRect(solid.get(), box, &count, nullptr);
             if (count > 0.6 * b.width() * b.height()) {
                 PixPtr clip(pixClipRectangle(gray, box, nullptr));
-                NUMA *hist = pixGetGrayHistogram(clip.get(), 1);
+                // Shading that is far from rectangular (a header block of spanning and
+                // stacked cells) is taken as its own area with the text inside it, not as its
+                // bounding box: a white cell beside or under it must keep its polarity.
+                PixPtr area;
+                const bool shaped = count < 0.75 * b.width() * b.height();
+                if (shaped) {
+                    // The opening left notches around the text; growing it by the same brick
+                    // takes the text back in.
+                    PixPtr opened(pixClipRectangle(solid.get(), box, nullptr));
+                    PixPtr part(opened ? pixDilateBrick(nullptr, opened.get(), int(1.5 * g) + 1, int(1.0 * g) + 1)
+                                       : nullptr);
+                    PixPtr holes(part ? pixHolesByFilling(part.get(), 4) : nullptr);
+                    if (holes)
+                        area.reset(pixOr(nullptr, part.get(), holes.get()));
+                    if (!area) {
+                        boxDestroy(&box);
+                        continue;
+                    }
+                }
+                NUMA *hist = area ? pixGetGrayHistogramMasked(clip.get(), area.get(), 0, 0, 1)
+                                  : pixGetGrayHistogram(clip.get(), 1);
                 double counts[256];
                 double total = 0;
                 for (int i = 0; i < 256; ++i) {
@@ -299,7 +325,43 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                     if (i < med - 60)
                         darker += counts[i];
                 }
-                if (lighter > darker && lighter > 0.01 * total) {
+                const bool light = mid ? lighter > 2 * darker && lighter > 0.03 * total
+                                       : lighter > darker && lighter > 0.01 * total;
+                if (light && (area || 255 - med < 110)) {
+                    if (!area) {
+                        area.reset(pixCreate(b.width(), b.height(), 1));
+                        pixSetAll(area.get());
+                    }
+                    PixPtr inverted(pixInvert(nullptr, clip.get()));
+                    if (255 - med < 110) {
+                        // Mid-tone shading becomes paper and its light text dark, rather
+                        // than a dark area that reads as one solid block of ink.
+                        const int span = std::max(1, 255 - med);
+                        const l_int32 wpl = pixGetWpl(inverted.get());
+                        l_uint32 *data = pixGetData(inverted.get());
+                        const l_int32 cw = pixGetWidth(inverted.get());
+                        const l_int32 ch = pixGetHeight(inverted.get());
+                        for (l_int32 y = 0; y < ch; ++y) {
+                            l_uint32 *line = data + y * wpl;
+                            for (l_int32 x = 0; x < cw; ++x) {
+                                const int v = 255 - int(GET_DATA_BYTE(line, x));
+                                const int out = 255 - std::clamp((v - med) * 255 / span, 0, 255);
+                                SET_DATA_BYTE(line, x, out);
+                            }
+                        }
+                        // A shaped block keeps its outline as a cell separator; a rectangular one
+                        // is left to the rules drawn round it.
+                        if (shaped) {
+                            PixPtr padded(pixAddBorder(area.get(), 2, 0));
+                            PixPtr inner(pixErodeBrick(nullptr, padded.get(), 5, 5));
+                            PixPtr edge(pixSubtract(nullptr, padded.get(), inner.get()));
+                            PixPtr outline(pixRemoveBorder(edge.get(), 2));
+                            pixSetMasked(inverted.get(), outline.get(), 0);
+                        }
+                    }
+                    pixCombineMasked(clip.get(), inverted.get(), area.get());
+                    pixRasterop(gray, b.x0, b.y0, b.width(), b.height(), PIX_SRC, clip.get(), 0, 0);
+                } else if (light) {
                     pixInvert(clip.get(), clip.get());
                     pixRasterop(gray, b.x0, b.y0, b.width(), b.height(), PIX_SRC, clip.get(), 0, 0);
                 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -25,6 +26,9 @@ constexpr double kTargetGlyphHeight = 24.0;
 // Blank margin around every text line handed to the OCR.
 constexpr int kLinePadding = 10;
 constexpr int kMaxWorkingPixels = 40 * 1000 * 1000;
+// Lines read with less confidence than this are read again, larger by kRereadScale.
+constexpr float kRereadBelowConfidence = 0.90f;
+constexpr double kRereadScale = 1.33;
 
 struct PixDeleter {
     void operator()(Pix *p) const { pixDestroy(&p); }
@@ -48,6 +52,38 @@ char32_t firstCodePoint(const std::string &s)
     for (int i = 1; i < len && i < int(s.size()); ++i)
         cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
     return cp;
+}
+
+// "80.000" where the decimal separator is "," ("80,000" where it is "."): digits in
+// groups of three behind the separator that is not the thousands one, and nothing else.
+bool looksLikeGroupedWithOtherSeparator(const std::string &text, bool decimalComma)
+{
+    const char sep = decimalComma ? ',' : '.';
+    size_t i = 0;
+    while (i < text.size() && (text[i] == '-' || text[i] == '('))
+        ++i;
+    size_t lead = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        ++lead;
+    }
+    if (lead == 0 || lead > 3)
+        return false;
+    int groups = 0;
+    while (i < text.size() && text[i] == sep) {
+        ++i;
+        size_t n = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++n;
+        }
+        if (n != 3)
+            return false;
+        ++groups;
+    }
+    if (i < text.size() && text[i] == ')')
+        ++i;
+    return groups >= 1 && i == text.size();
 }
 
 // Lower-case start of a continuation line ("education" after "Total spent on").
@@ -263,6 +299,34 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             std::vector<OcrEnginePool::Text> second = pool->recognise(retry, &cancelled);
             for (size_t k = 0; k < retry.size(); ++k)
                 texts[retryIndex[k]] = second[k];
+        }
+    }
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    // Lines read with low confidence get a second reading at a larger size; the more
+    // confident reading is kept.
+    {
+        std::vector<PixPtr> larger;
+        std::vector<OcrEnginePool::Line> retry;
+        std::vector<size_t> retryIndex;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (texts[i].text.empty() || texts[i].confidence >= kRereadBelowConfidence)
+                continue;
+            PixPtr big(pixScale(jobs[i].image, float(kRereadScale), float(kRereadScale)));
+            if (!big)
+                continue;
+            OcrEnginePool::Line job = jobs[i];
+            job.image = big.get();
+            retry.push_back(job);
+            retryIndex.push_back(i);
+            larger.push_back(std::move(big));
+        }
+        if (!retry.empty()) {
+            std::vector<OcrEnginePool::Text> second = pool->recognise(retry, &cancelled);
+            for (size_t k = 0; k < retry.size(); ++k) {
+                if (!second[k].text.empty() && second[k].confidence > texts[retryIndex[k]].confidence)
+                    texts[retryIndex[k]] = second[k];
+            }
         }
     }
     if (cancelled)
@@ -540,6 +604,29 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             cell.numberFormat = value.numberFormat;
         }
         model.cells.push_back(cell);
+    }
+    // A column of whole numbers with thousands separators: "80.000" there is 80,000 with
+    // the separator misread, not a number with three decimals.
+    for (int col = 0; col < model.cols; ++col) {
+        int grouped = 0;
+        std::vector<TableCell *> doubtful;
+        for (TableCell &cell : model.cells) {
+            if (cell.col != col || cell.colSpan != 1 || cell.type != CellValueType::Number)
+                continue;
+            if (cell.numberFormat.find("#,##0") != std::string::npos && cell.numberFormat.find('.') == std::string::npos)
+                ++grouped;
+            else if (looksLikeGroupedWithOtherSeparator(cell.text, decimalComma))
+                doubtful.push_back(&cell);
+        }
+        if (grouped < 2 || doubtful.empty() || grouped <= int(doubtful.size()))
+            continue;
+        for (TableCell *cell : doubtful) {
+            const CellValue value = parseCellValue(cell->text, !decimalComma);
+            if (value.type == CellValueType::Number) {
+                cell->number = value.number;
+                cell->numberFormat = value.numberFormat;
+            }
+        }
     }
     std::sort(model.cells.begin(), model.cells.end(), [](const TableCell &a, const TableCell &b) {
         return a.row != b.row ? a.row < b.row : a.col < b.col;

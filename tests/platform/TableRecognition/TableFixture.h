@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +15,8 @@ struct FixtureCell {
     QString text; // '\n' for several lines
     int rowSpan = 1;
     int colSpan = 1;
+    QColor fill = Qt::white;
+    QColor ink = Qt::black;
 };
 
 inline QImage drawTable(const QVector<int> &colWidths, int rows, const QVector<FixtureCell> &cells, bool ruled,
@@ -45,8 +48,12 @@ inline QImage drawTable(const QVector<int> &colWidths, int rows, const QVector<F
     for (const FixtureCell &c : cells) {
         const QRect rect(colLeft[c.col], rowTop[c.row], colLeft[c.col + c.colSpan] - colLeft[c.col],
                          rowTop[c.row + c.rowSpan] - rowTop[c.row]);
-        if (ruled)
+        p.fillRect(rect, c.fill);
+        if (ruled) {
+            p.setPen(QPen(Qt::black, 2));
             p.drawRect(rect);
+        }
+        p.setPen(c.ink);
         p.drawText(rect.adjusted(12, 8, -12, -8), Qt::AlignLeft | Qt::AlignVCenter, c.text);
     }
     return image;

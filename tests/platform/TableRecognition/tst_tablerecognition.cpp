@@ -58,6 +58,7 @@ private slots:
     void languageModels();
     void ruledTableWithMergedHeader();
     void borderlessTable();
+    void lightTextOnMidToneShading();
     void languageLines_data();
     void languageLines();
     void badInput_data();
@@ -194,6 +195,29 @@ void TstTableRecognition::borderlessTable()
     QCOMPARE(m.cellAt(2, 3)->number, 20.25);
     QCOMPARE(text(m, 3, 0), QString("Italy"));
     QCOMPARE(m.cellAt(3, 2)->number, 3.0);
+}
+
+void TstTableRecognition::lightTextOnMidToneShading()
+{
+    // White on orange is lighter than the shading but not lighter than the paper; the
+    // sub-headings under it are dark on white and must stay readable too.
+    const QColor orange(247, 148, 30);
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Country", 2, 1, orange, Qt::white}, {0, 1, "Year", 1, 2, orange, Qt::white},
+        {1, 1, "Count"}, {1, 2, "Share"},
+        {2, 0, "Austria"}, {2, 1, "109"}, {2, 2, "0.9"},
+        {3, 0, "Germany"}, {3, 1, "123"}, {3, 2, "0.8"},
+    };
+    const TableModel m = recognise(drawTable({260, 200, 200}, 4, cells, true), "midtone");
+    QCOMPARE(m.rows, 4);
+    QCOMPARE(m.cols, 3);
+    // The shaded block's edge may leave a speck beside its first word.
+    QVERIFY2(text(m, 0, 0).contains("Country"), qPrintable(text(m, 0, 0)));
+    QCOMPARE(text(m, 0, 1), QString("Year"));
+    QCOMPARE(text(m, 1, 1), QString("Count"));
+    QCOMPARE(text(m, 1, 2), QString("Share"));
+    QCOMPARE(text(m, 2, 0), QString("Austria"));
+    QCOMPARE(m.cellAt(3, 1)->number, 123.0);
 }
 
 void TstTableRecognition::languageLines_data()
