@@ -4,6 +4,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
+#include <cctype>
 #include <thread>
 
 namespace gridlift {
@@ -36,6 +37,38 @@ std::string trimmedText(const char *raw)
         while (!s.empty() && s[0] == ' ')
             s = s.substr(1);
     }
+    // Remnants of a rule after the text: trailing words made only of bar and line
+    // marks ("Dashboard == =", "Program|"), when real text stays.
+    auto hasText = [](const std::string &t) {
+        for (unsigned char c : t) {
+            if (std::isalnum(c) || c >= 0x80)
+                return true;
+        }
+        return false;
+    };
+    auto isRemnant = [](const std::string &word) {
+        if (word.empty())
+            return false;
+        for (char c : word) {
+            if (c != '|' && c != '=' && c != '_' && c != '~')
+                return false;
+        }
+        return true;
+    };
+    for (;;) {
+        const size_t space = s.find_last_of(' ');
+        if (space == std::string::npos)
+            break;
+        const std::string last = s.substr(space + 1);
+        std::string rest = s.substr(0, space);
+        while (!rest.empty() && rest.back() == ' ')
+            rest.pop_back();
+        if (!isRemnant(last) || !hasText(rest))
+            break;
+        s = rest;
+    }
+    if (s.size() >= 2 && s.back() == '|' && std::isalnum(static_cast<unsigned char>(s[s.size() - 2])))
+        s.pop_back();
     return s;
 }
 
