@@ -210,6 +210,24 @@ const wchar_t *SheetImpl::readStr(int row, int col, libxl::IFormatT<wchar_t> **f
     return m_textBuf.c_str();
 }
 
+// The cell at (row, col) made ready for a value of the given type: its format
+// set, any formula dropped. Null when the format is foreign or the cell is out of range.
+SheetImpl::Cell *SheetImpl::valueCell(int row, int col, libxl::IFormatT<wchar_t> *format, libxl::CellType type)
+{
+    bool ok;
+    const uint32_t index = formatIndexOf(format, &ok);
+    Cell *c = ok ? makeCell(row, col) : nullptr;
+    if (!c)
+        return nullptr;
+    if (c->flags & HasFormula) {
+        m_formulas.erase(cellKey(row, col));
+        c->flags &= ~HasFormula;
+    }
+    c->type = type;
+    c->format = index;
+    return c;
+}
+
 bool SheetImpl::writeStr(int row, int col, const wchar_t *value, libxl::IFormatT<wchar_t> *format,
                          libxl::CellType type)
 {
@@ -217,18 +235,10 @@ bool SheetImpl::writeStr(int row, int col, const wchar_t *value, libxl::IFormatT
         return false;
     if (type == libxl::CellBlank && !*value)
         return writeBlank(row, col, format);
-    bool ok;
-    const uint32_t index = formatIndexOf(format, &ok);
-    Cell *c = ok ? makeCell(row, col) : nullptr;
+    Cell *c = valueCell(row, col, format, libxl::CellText);
     if (!c)
         return false;
-    if (c->flags & HasFormula) {
-        m_formulas.erase(cellKey(row, col));
-        c->flags &= ~HasFormula;
-    }
-    c->type = libxl::CellText;
     c->v.str = m_book->addString(toUtf8(value));
-    c->format = index;
     return true;
 }
 
@@ -251,18 +261,10 @@ bool SheetImpl::writeNum(int row, int col, double value, libxl::IFormatT<wchar_t
         m_book->setError("a number cell needs a finite value");
         return false;
     }
-    bool ok;
-    const uint32_t index = formatIndexOf(format, &ok);
-    Cell *c = ok ? makeCell(row, col) : nullptr;
+    Cell *c = valueCell(row, col, format, libxl::CellNumber);
     if (!c)
         return false;
-    if (c->flags & HasFormula) {
-        m_formulas.erase(cellKey(row, col));
-        c->flags &= ~HasFormula;
-    }
-    c->type = libxl::CellNumber;
     c->v.num = value;
-    c->format = index;
     return true;
 }
 
@@ -275,18 +277,10 @@ bool SheetImpl::readBool(int row, int col, libxl::IFormatT<wchar_t> **format) co
 
 bool SheetImpl::writeBool(int row, int col, bool value, libxl::IFormatT<wchar_t> *format)
 {
-    bool ok;
-    const uint32_t index = formatIndexOf(format, &ok);
-    Cell *c = ok ? makeCell(row, col) : nullptr;
+    Cell *c = valueCell(row, col, format, libxl::CellBoolean);
     if (!c)
         return false;
-    if (c->flags & HasFormula) {
-        m_formulas.erase(cellKey(row, col));
-        c->flags &= ~HasFormula;
-    }
-    c->type = libxl::CellBoolean;
     c->v.ival = value ? 1 : 0;
-    c->format = index;
     return true;
 }
 
@@ -299,18 +293,10 @@ bool SheetImpl::readBlank(int row, int col, libxl::IFormatT<wchar_t> **format) c
 
 bool SheetImpl::writeBlank(int row, int col, libxl::IFormatT<wchar_t> *format)
 {
-    bool ok;
-    const uint32_t index = formatIndexOf(format, &ok);
-    Cell *c = ok ? makeCell(row, col) : nullptr;
+    Cell *c = valueCell(row, col, format, libxl::CellBlank);
     if (!c)
         return false;
-    if (c->flags & HasFormula) {
-        m_formulas.erase(cellKey(row, col));
-        c->flags &= ~HasFormula;
-    }
-    c->type = libxl::CellBlank;
     c->v.num = 0;
-    c->format = index;
     return true;
 }
 

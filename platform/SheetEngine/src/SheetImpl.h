@@ -174,6 +174,7 @@ private:
     const Cell *findCell(int row, int col) const;
     Cell *findCell(int row, int col);
     Cell *makeCell(int row, int col);
+    Cell *valueCell(int row, int col, libxl::IFormatT<wchar_t> *format, libxl::CellType type);
     bool eraseCell(int row, int col);
     uint32_t formatIndexOf(libxl::IFormatT<wchar_t> *format, bool *ok) const;
     FormatImpl *formatAt(uint32_t index) const;
