@@ -927,34 +927,29 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         std::sort(rowSeps.begin(), rowSeps.end(), [](const Separator &l, const Separator &r) { return l.pos < r.pos; });
     }
 
-    std::vector<int> colEdges{extent.x0};
-    std::vector<const Rule *> colRule{nullptr};
-    for (const Separator &s : colSeps) {
-        if (s.pos - colEdges.back() > 1) {
-            colEdges.push_back(s.pos);
-            colRule.push_back(s.rule);
+    // Grid edges from the separators between lo and hi; separators closer than
+    // two pixels to the previous edge (or to hi) fold into it.
+    auto buildEdges = [](const std::vector<Separator> &seps, int lo, int hi, std::vector<int> &edges,
+                         std::vector<const Rule *> &rules) {
+        edges = {lo};
+        rules = {nullptr};
+        for (const Separator &s : seps) {
+            if (s.pos - edges.back() > 1) {
+                edges.push_back(s.pos);
+                rules.push_back(s.rule);
+            }
         }
-    }
-    if (extent.x1 - colEdges.back() <= 1) {
-        colEdges.pop_back();
-        colRule.pop_back();
-    }
-    colEdges.push_back(extent.x1);
-    colRule.push_back(nullptr);
-    std::vector<int> rowEdges{extent.y0};
-    std::vector<const Rule *> rowRule{nullptr};
-    for (const Separator &s : rowSeps) {
-        if (s.pos - rowEdges.back() > 1) {
-            rowEdges.push_back(s.pos);
-            rowRule.push_back(s.rule);
+        if (hi - edges.back() <= 1) {
+            edges.pop_back();
+            rules.pop_back();
         }
-    }
-    if (extent.y1 - rowEdges.back() <= 1) {
-        rowEdges.pop_back();
-        rowRule.pop_back();
-    }
-    rowEdges.push_back(extent.y1);
-    rowRule.push_back(nullptr);
+        edges.push_back(hi);
+        rules.push_back(nullptr);
+    };
+    std::vector<int> colEdges, rowEdges;
+    std::vector<const Rule *> colRule, rowRule;
+    buildEdges(colSeps, extent.x0, extent.x1, colEdges, colRule);
+    buildEdges(rowSeps, extent.y0, extent.y1, rowEdges, rowRule);
 
     // Outer edges: a frame line there is a rule as well.
     auto ruleNear = [&](const std::vector<Rule> &rules, int pos) -> const Rule * {
