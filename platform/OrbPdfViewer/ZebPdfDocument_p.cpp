@@ -1,11 +1,14 @@
 #include "ZebPdfDocument_p.h"
 
+#include "ZebPdfPage.h"
 #include "ZebPictureLoader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
+
+#include <poppler-qt5.h>
 
 #include <atomic>
 #include <limits>
@@ -94,6 +97,7 @@ std::shared_ptr<ZebPdfDocument> ZebPdfDocument::load(const QString &path, QStrin
     std::shared_ptr<ZebPdfDocument> doc(new ZebPdfDocument);
     doc->m_serial = g_nextSerial++;
     if (looksLikePdf(path)) {
+        doc->m_path = info.absoluteFilePath();
         doc->m_pdf.reset(new QPdfDocument);
         // The engine object is used from several threads under m_mutex and may be destroyed on
         // any of them (the last page value decides), so it must not be tied to this thread.
@@ -176,4 +180,41 @@ QImage ZebPdfDocument::render(int index, const QSize &fullSize, const QRect &cli
     if (opaque && image.hasAlphaChannel())
         composeOnWhite(image);
     return image;
+}
+
+QVector<ZebPdfTextWord> ZebPdfDocument::textWords(int index) const
+{
+    QVector<ZebPdfTextWord> words;
+    if (!m_pdf || index < 0 || index >= m_pageSizes.size())
+        return words;
+    // The text comes from a second, independent reader of the same file; its page
+    // must have the size the viewer shows, or the two disagree on coordinates.
+    static const bool quiet = [] {
+        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
+        return true;
+    }();
+    Q_UNUSED(quiet)
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(m_path));
+    if (!document || document->isLocked() || index >= document->numPages())
+        return words;
+    std::unique_ptr<Poppler::Page> page(document->page(index));
+    if (!page)
+        return words;
+    const QSizeF size = page->pageSizeF();
+    const QSizeF shown = m_pageSizes.at(index);
+    if (qAbs(size.width() - shown.width()) > 1.0 || qAbs(size.height() - shown.height()) > 1.0)
+        return words;
+    const QList<Poppler::TextBox *> boxes = page->textList();
+    words.reserve(boxes.size());
+    for (Poppler::TextBox *box : boxes) {
+        ZebPdfTextWord word;
+        word.text = box->text();
+        word.box = box->boundingBox();
+        for (int i = 0; i < word.text.size(); ++i)
+            word.chars.append(box->charBoundingBox(i));
+        if (!word.text.trimmed().isEmpty())
+            words.append(word);
+    }
+    qDeleteAll(boxes);
+    return words;
 }

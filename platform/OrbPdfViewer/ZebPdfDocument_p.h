@@ -10,6 +10,7 @@
 #include <memory>
 
 class QPdfDocument;
+struct ZebPdfTextWord;
 
 // The engine behind the viewer: a loaded PDF (QtPdf) or a picture held as one page. Page sizes
 // are read once at load, so size queries never touch the engine. The PDF engine is not
@@ -33,11 +34,15 @@ public:
     QImage render(int index, const QSize &fullSize, const QRect &clip, bool annotations, bool opaque,
                   qint64 maxPixels) const;
 
+    // The words the PDF itself holds on page index, in page units (see ZebPdfPage::textWords).
+    QVector<ZebPdfTextWord> textWords(int index) const;
+
 private:
     ZebPdfDocument() = default;
 
     mutable QMutex m_mutex;
     std::unique_ptr<QPdfDocument> m_pdf;
+    QString m_path;
     QImage m_picture;
     QVector<QSizeF> m_pageSizes;
     quint64 m_serial = 0;

@@ -50,6 +50,13 @@ QImage ZebPdfPage::renderToImage(double width, double height, int flags) const
     return m_document->render(m_pageIndex, size, QRect(), flags & RenderAnnotations, flags & RenderOpaque, limit);
 }
 
+QVector<ZebPdfTextWord> ZebPdfPage::textWords() const
+{
+    if (!m_document || m_document->isPicture())
+        return {};
+    return m_document->textWords(m_pageIndex);
+}
+
 qint64 ZebPdfPage::maxRenderPixels()
 {
     return g_maxRenderPixels.load();

@@ -4,10 +4,19 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QString>
+#include <QVector>
 
 #include <memory>
 
 class ZebPdfDocument;
+
+// A word of a PDF's own text: its characters and where each is drawn, in page units.
+struct ZebPdfTextWord {
+    QString text;
+    QRectF box;
+    QVector<QRectF> chars; // one per UTF-16 unit of text
+};
 
 // One page of an opened document, as a small value. It keeps the document alive on its own,
 // so it stays valid after the viewer opens something else. Every member may be called from
@@ -36,6 +45,10 @@ public:
     // size is not positive, or the image would exceed maxRenderPixels() or the engine's limits;
     // callers then retry smaller.
     QImage renderToImage(double width, double height, int flags) const;
+
+    // The words the document's text holds on this page, in reading order. Empty for a
+    // picture, a page without text (a scan) and a document that cannot be read again.
+    QVector<ZebPdfTextWord> textWords() const;
 
     // Upper bound on width x height for one render (default 80 million pixels, about 320 MB).
     static qint64 maxRenderPixels();

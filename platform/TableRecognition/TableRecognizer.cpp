@@ -4,6 +4,7 @@
 #include "OcrEnginePool.h"
 #include "TableLanguages.h"
 #include "TableLayout.h"
+#include "TextLayerMatch.h"
 
 #include <leptonica/allheaders.h>
 
@@ -29,6 +30,12 @@ constexpr int kMaxWorkingPixels = 40 * 1000 * 1000;
 // Lines read with less confidence than this are read again, larger by kRereadScale.
 constexpr float kRereadBelowConfidence = 0.90f;
 constexpr double kRereadScale = 1.33;
+// Text layer trust: at most this share of unusable characters, a line's characters
+// must span this share of its width, and a few sampled lines must read this alike.
+constexpr double kMaxUnusableLayerShare = 0.05;
+constexpr double kMinLayerCoverage = 0.5;
+constexpr size_t kLayerSampleLines = 6;
+constexpr double kMinLayerAgreement = 0.6;
 
 struct PixDeleter {
     void operator()(Pix *p) const { pixDestroy(&p); }
@@ -143,6 +150,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         return RecognitionError::UnreadablePicture;
     if (static_cast<long long>(w) * h > options.maxPixels)
         return RecognitionError::PictureTooLarge;
+    const std::vector<TextLayerWord> layerWords = readPictureTextLayer(path);
     PixPtr pix(pixRead(path.c_str()));
     if (!pix)
         return RecognitionError::UnreadablePicture;
@@ -280,14 +288,22 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             crops.push_back(std::move(padded));
         }
     }
-    std::vector<OcrEnginePool::Text> texts = pool->recognise(jobs, &cancelled);
-    if (cancelled)
-        return RecognitionError::Cancelled;
-    // Short lines that came back empty (a lone digit or sign) get a second, single-word reading.
-    {
+    // OCR of a subset of the jobs: a first reading, a single-word reading of short
+    // lines that came back empty (a lone digit or sign), and a second reading at a
+    // larger size of lines read with low confidence, keeping the more confident one.
+    std::vector<OcrEnginePool::Text> texts(jobs.size());
+    auto readLines = [&](const std::vector<size_t> &which) {
+        std::vector<OcrEnginePool::Line> batch;
+        for (size_t i : which)
+            batch.push_back(jobs[i]);
+        std::vector<OcrEnginePool::Text> first = pool->recognise(batch, &cancelled);
+        for (size_t k = 0; k < which.size() && k < first.size(); ++k)
+            texts[which[k]] = first[k];
+        if (cancelled)
+            return;
         std::vector<OcrEnginePool::Line> retry;
         std::vector<size_t> retryIndex;
-        for (size_t i = 0; i < jobs.size(); ++i) {
+        for (size_t i : which) {
             if (texts[i].text.empty()) {
                 OcrEnginePool::Line job = jobs[i];
                 job.pageSegMode = pixGetWidth(job.image) < 2.5 * kTargetGlyphHeight + 2 * kLinePadding ? 10 : 8;
@@ -297,19 +313,15 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         }
         if (!retry.empty()) {
             std::vector<OcrEnginePool::Text> second = pool->recognise(retry, &cancelled);
-            for (size_t k = 0; k < retry.size(); ++k)
+            for (size_t k = 0; k < retry.size() && k < second.size(); ++k)
                 texts[retryIndex[k]] = second[k];
         }
-    }
-    if (cancelled)
-        return RecognitionError::Cancelled;
-    // Lines read with low confidence get a second reading at a larger size; the more
-    // confident reading is kept.
-    {
+        if (cancelled)
+            return;
         std::vector<PixPtr> larger;
-        std::vector<OcrEnginePool::Line> retry;
-        std::vector<size_t> retryIndex;
-        for (size_t i = 0; i < jobs.size(); ++i) {
+        retry.clear();
+        retryIndex.clear();
+        for (size_t i : which) {
             if (texts[i].text.empty() || texts[i].confidence >= kRereadBelowConfidence)
                 continue;
             PixPtr big(pixScale(jobs[i].image, float(kRereadScale), float(kRereadScale)));
@@ -323,14 +335,71 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         }
         if (!retry.empty()) {
             std::vector<OcrEnginePool::Text> second = pool->recognise(retry, &cancelled);
-            for (size_t k = 0; k < retry.size(); ++k) {
+            for (size_t k = 0; k < retry.size() && k < second.size(); ++k) {
                 if (!second[k].text.empty() && second[k].confidence > texts[retryIndex[k]].confidence)
                     texts[retryIndex[k]] = second[k];
             }
         }
+    };
+
+    // Lines the picture's text layer covers take its text; the rest are read. A layer
+    // is trusted only when it covers most lines with usable characters and agrees
+    // with a reading of a few of them (a font without a proper character map gives
+    // text that looks nothing like the print).
+    std::vector<TextLayerMatch::LineText> layerText;
+    if (!layerWords.empty()) {
+        TextLayerMatch match(layerWords, scale, model.skewDegrees, W, H);
+        if (match.unusableShare() <= kMaxUnusableLayerShare) {
+            std::vector<LayoutBox> boxes;
+            for (const auto &[c, l] : owner)
+                boxes.push_back(grid.cells[c].lines[l]);
+            layerText = match.assign(boxes);
+        }
+    }
+    auto layerCovers = [&](size_t i) {
+        return i < layerText.size() && layerText[i].chars > 0 && layerText[i].coverage >= kMinLayerCoverage;
+    };
+    std::vector<size_t> toRead, covered;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        (layerCovers(i) ? covered : toRead).push_back(i);
+    bool useLayer = !covered.empty() && 2 * covered.size() >= jobs.size();
+    std::vector<size_t> samples;
+    if (useLayer) {
+        std::vector<size_t> candidates;
+        for (size_t i : covered) {
+            if (utf8Length(layerText[i].text) >= 3)
+                candidates.push_back(i);
+        }
+        if (candidates.empty())
+            candidates = covered;
+        const size_t n = std::min(candidates.size(), kLayerSampleLines);
+        for (size_t k = 0; k < n; ++k)
+            samples.push_back(candidates[k * candidates.size() / n]);
+        toRead.insert(toRead.end(), samples.begin(), samples.end());
+    }
+    readLines(toRead);
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    if (useLayer) {
+        double agreement = 0.0;
+        for (size_t i : samples)
+            agreement += textSimilarity(layerText[i].text, texts[i].text);
+        useLayer = agreement >= kMinLayerAgreement * double(samples.size());
+        if (useLayer) {
+            for (size_t i : covered)
+                texts[i] = {layerText[i].text, 1.0f};
+        } else {
+            std::vector<size_t> rest;
+            for (size_t i : covered) {
+                if (std::find(samples.begin(), samples.end(), i) == samples.end())
+                    rest.push_back(i);
+            }
+            readLines(rest);
+        }
     }
     if (cancelled)
         return RecognitionError::Cancelled;
+    timings.layerLines = useLayer ? int(covered.size()) : 0;
     timings.ocrMs = msSince(ocrStart);
     timings.lines = int(jobs.size());
 

@@ -43,6 +43,7 @@ public:
         double ocrMs = 0;
         double totalMs = 0;
         int lines = 0;
+        int layerLines = 0; // lines whose text came from the picture's text layer
     };
 
     explicit TableRecognizer(const RecognitionOptions &options);

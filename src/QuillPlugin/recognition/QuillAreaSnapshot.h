@@ -5,7 +5,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <PictureTextLayer.h>
+
 #include <functional>
+#include <vector>
 
 class ZebPdfViewer;
 
@@ -34,6 +37,12 @@ public:
     // lower-cased suffix is "pdf", else a picture file), with its resolution set.
     // Null when the viewer has no area or nothing could be rendered or read.
     static QImage snapshot(const ZebPdfViewer *viewer, const QString &sourcePath);
+
+    // The document's own words inside the first area, in the pixels of that area's
+    // snapshot (pictureSize), for the picture to carry. Empty for picture documents
+    // and pages without text.
+    static std::vector<gridlift::TextLayerWord> areaText(const ZebPdfViewer *viewer, const QString &sourcePath,
+                                                         const QSize &pictureSize);
 
     // A fresh picture path: the temporary folder, a braced UUID and ".jpeg".
     static QString newPicturePath();

@@ -110,6 +110,13 @@ bool QuillIdentForRectWorker::snapToFile()
         return false;
     m_strPicturePath = QuillAreaSnapshot::newPicturePath();
     const bool saved = picture.save(m_strPicturePath);
+    if (saved) {
+        // A PDF's own text goes along inside the picture; recognition reads only what it lacks.
+        const std::vector<gridlift::TextLayerWord> words =
+            QuillAreaSnapshot::areaText(m_pPreviewFrame->pdfViewer(), m_strSourcePath, picture.size());
+        if (!words.empty() && !gridlift::writePictureTextLayer(QFile::encodeName(m_strPicturePath).toStdString(), words))
+            OrbLog::logWarn(QStringLiteral("The document's text could not be added to the picture."));
+    }
     sendEvent(QStringLiteral("Convert"), QStringLiteral("Render Picture"));
     return saved;
 }

@@ -1,0 +1,205 @@
+#include "TextLayerMatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+
+namespace gridlift {
+
+namespace {
+
+std::vector<char32_t> codePoints(const std::string &s)
+{
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+        for (int k = 1; k < len && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+std::string utf8At(const std::string &s, size_t &i)
+{
+    const unsigned char c = s[i];
+    const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    std::string out = s.substr(i, len);
+    i += len;
+    return out;
+}
+
+bool rightToLeft(char32_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+bool unusable(char32_t c)
+{
+    return c < 0x20 || c == 0x7F || c == 0xFFFD || (c >= 0xE000 && c <= 0xF8FF) || (c >= 0x80 && c < 0xA0);
+}
+
+} // namespace
+
+TextLayerMatch::TextLayerMatch(const std::vector<TextLayerWord> &words, double scale, double skewDegrees,
+                               int workWidth, int workHeight)
+{
+    const double a = skewDegrees * M_PI / 180.0;
+    const double cosA = std::cos(a), sinA = std::sin(a);
+    const double cx = workWidth / 2.0, cy = workHeight / 2.0;
+    // The deskew turns the picture about its centre, clockwise for a positive angle.
+    auto turn = [&](double x, double y, double *tx, double *ty) {
+        const double dx = x - cx, dy = y - cy;
+        *tx = cx + dx * cosA - dy * sinA;
+        *ty = cy + dx * sinA + dy * cosA;
+    };
+    int wordIndex = 0;
+    for (const TextLayerWord &w : words) {
+        size_t at = 0;
+        for (size_t k = 0; k + 1 < w.charX.size() && at < w.text.size(); k += 2) {
+            Char c;
+            c.text = utf8At(w.text, at);
+            const std::vector<char32_t> cp = codePoints(c.text);
+            c.code = cp.empty() ? 0 : cp.front();
+            double mx, my;
+            turn((w.charX[k] + w.charX[k + 1]) / 2.0 * scale, (w.y0 + w.y1) / 2.0 * scale, &mx, &my);
+            const double hw = (w.charX[k + 1] - w.charX[k]) / 2.0 * scale;
+            const double hh = (w.y1 - w.y0) / 2.0 * scale;
+            c.x0 = mx - hw;
+            c.x1 = mx + hw;
+            c.y0 = my - hh;
+            c.y1 = my + hh;
+            c.word = wordIndex;
+            m_chars.push_back(std::move(c));
+        }
+        ++wordIndex;
+    }
+}
+
+double TextLayerMatch::unusableShare() const
+{
+    if (m_chars.empty())
+        return 0.0;
+    size_t bad = 0;
+    for (const Char &c : m_chars)
+        bad += unusable(c.code);
+    return double(bad) / double(m_chars.size());
+}
+
+std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<LayoutBox> &lines) const
+{
+    std::vector<std::vector<const Char *>> owned(lines.size());
+    for (const Char &c : m_chars) {
+        const double mx = (c.x0 + c.x1) / 2.0;
+        const double h = c.y1 - c.y0;
+        int best = -1;
+        double bestOverlap = 0.0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const LayoutBox &b = lines[i];
+            const double slack = 0.3 * std::min<double>(h, b.height());
+            if (mx < b.x0 - slack || mx > b.x1 + slack)
+                continue;
+            const double overlap = std::min<double>(c.y1, b.y1) - std::max<double>(c.y0, b.y0);
+            if (overlap < 0.3 * std::min<double>(h, b.height()))
+                continue;
+            if (overlap > bestOverlap) {
+                bestOverlap = overlap;
+                best = int(i);
+            }
+        }
+        if (best >= 0)
+            owned[best].push_back(&c);
+    }
+    std::vector<LineText> out(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (owned[i].empty())
+            continue;
+        // Words left to right (right to left for a line in a right-to-left script);
+        // characters keep the order the text layer gives them.
+        std::vector<std::vector<const Char *>> words;
+        for (const Char *c : owned[i]) {
+            if (words.empty() || words.back().front()->word != c->word)
+                words.emplace_back();
+            words.back().push_back(c);
+        }
+        auto left = [](const std::vector<const Char *> &w) {
+            double x = w.front()->x0;
+            for (const Char *c : w)
+                x = std::min(x, c->x0);
+            return x;
+        };
+        std::stable_sort(words.begin(), words.end(),
+                         [&](const auto &a, const auto &b) { return left(a) < left(b); });
+        size_t rtl = 0;
+        for (const Char *c : owned[i])
+            rtl += rightToLeft(c->code);
+        if (2 * rtl > owned[i].size())
+            std::reverse(words.begin(), words.end());
+        LineText &line = out[i];
+        std::vector<std::pair<double, double>> spans;
+        const Char *previous = nullptr;
+        for (const auto &word : words) {
+            if (previous)
+                line.text += ' ';
+            previous = nullptr;
+            for (const Char *c : word) {
+                // Text drawn twice, a little apart, for a bold look.
+                if (previous && c->text == previous->text && std::abs(c->x0 - previous->x0) < 0.3 * (c->x1 - c->x0 + 1))
+                    continue;
+                line.text += c->text;
+                ++line.chars;
+                spans.push_back({c->x0, c->x1});
+                previous = c;
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        double covered = 0.0, reach = -1e18;
+        for (const auto &span : spans) {
+            const double x0 = std::max(span.first, reach);
+            if (span.second > x0)
+                covered += span.second - x0;
+            reach = std::max(reach, span.second);
+        }
+        const double width = std::max(1, lines[i].width());
+        line.coverage = std::min(1.0, covered / width);
+    }
+    return out;
+}
+
+double textSimilarity(const std::string &a, const std::string &b)
+{
+    auto fold = [](const std::string &s) {
+        std::vector<char32_t> out;
+        for (char32_t c : codePoints(s)) {
+            if (c < 0x80) {
+                if (!std::isalnum(int(c)))
+                    continue;
+                out.push_back(char32_t(std::tolower(int(c))));
+            } else if (c >= 0xC0 && !(c >= 0x2000 && c <= 0x2BFF) && c != 0xD7 && c != 0xF7) {
+                out.push_back(c); // letters of other scripts; punctuation and symbols left out
+            }
+        }
+        return out;
+    };
+    const std::vector<char32_t> x = fold(a), y = fold(b);
+    if (x.empty() && y.empty())
+        return 1.0;
+    std::vector<size_t> row(y.size() + 1);
+    for (size_t j = 0; j <= y.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= x.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= y.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return 1.0 - double(row[y.size()]) / double(std::max(x.size(), y.size()));
+}
+
+} // namespace gridlift
