@@ -55,6 +55,8 @@ std::string encodeTextLayer(const std::vector<TextLayerWord> &words)
         }
         out += '\t';
         out += w.text;
+        if (!w.spaceAfter)
+            out += "\tjoined";
         out += '\n';
     }
     return out;
@@ -71,6 +73,13 @@ std::vector<TextLayerWord> decodeTextLayer(const std::string &payload)
             continue;
         TextLayerWord w;
         w.text = line.substr(tab + 1);
+        const size_t flags = w.text.find('\t');
+        if (flags != std::string::npos) {
+            w.spaceAfter = w.text.compare(flags + 1, std::string::npos, "joined") != 0;
+            w.text.erase(flags);
+        }
+        if (w.text.empty())
+            continue;
         std::vector<float> numbers;
         const char *p = line.c_str();
         const char *end = p + tab;
@@ -151,8 +160,10 @@ std::vector<TextLayerWord> readPictureTextLayer(const std::string &path)
         if (marker == 0xDA || marker == 0xD9)
             break;
         const size_t length = (byteAt(bytes, i + 2) << 8) | byteAt(bytes, i + 3);
+        // A segment running past the end: the file was cut, and with it possibly the
+        // layer, part way through a word.
         if (length < 2 || i + 2 + length > bytes.size())
-            break;
+            return {};
         if (marker == 0xEF && length >= 2 + kTagSize && bytes.compare(i + 4, kTagSize, kTag, kTagSize) == 0) {
             payload.append(bytes, i + 4 + kTagSize, length - 2 - kTagSize);
             if (payload.size() > kMaxLayerBytes)
