@@ -210,6 +210,7 @@ QVector<ZebPdfTextWord> ZebPdfDocument::textWords(int index) const
         ZebPdfTextWord word;
         word.text = box->text();
         word.box = box->boundingBox();
+        word.spaceAfter = box->hasSpaceAfter() || !box->nextWord();
         for (int i = 0; i < word.text.size(); ++i)
             word.chars.append(box->charBoundingBox(i));
         if (!word.text.trimmed().isEmpty())

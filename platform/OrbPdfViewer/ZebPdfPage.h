@@ -16,6 +16,7 @@ struct ZebPdfTextWord {
     QString text;
     QRectF box;
     QVector<QRectF> chars; // one per UTF-16 unit of text
+    bool spaceAfter = true; // false: the next word follows on the same line without a blank
 };
 
 // One page of an opened document, as a small value. It keeps the document alive on its own,

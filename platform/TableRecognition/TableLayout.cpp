@@ -718,12 +718,17 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     std::vector<Separator> colSeps;
     {
         int innerLong = 0;
+        bool frameLeft = false, frameRight = false;
         for (const Rule &r : vRules) {
             const bool inner = r.pos > extent.x0 + tol && r.pos < extent.x1 - tol;
-            if (inner && r.coverage(extent.y0, extent.y1) > 0.5)
+            const bool longRule = r.coverage(extent.y0, extent.y1) > 0.5;
+            if (inner && longRule)
                 ++innerLong;
+            frameLeft = frameLeft || (!inner && longRule && r.pos <= extent.x0 + tol);
+            frameRight = frameRight || (!inner && longRule && r.pos >= extent.x1 - tol);
         }
-        result.columnsRuled = innerLong >= 2;
+        // Two inner rules, or one inside a drawn frame (a ruled two-column table).
+        result.columnsRuled = innerLong >= 2 || (innerLong == 1 && frameLeft && frameRight);
         for (const Rule &r : vRules) {
             const bool inner = r.pos > extent.x0 + tol && r.pos < extent.x1 - tol;
             if (inner && (result.columnsRuled ? r.length() >= 1.5 * g : r.coverage(extent.y0, extent.y1) > 0.5))

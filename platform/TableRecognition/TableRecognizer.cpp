@@ -347,8 +347,10 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     // with a reading of a few of them (a font without a proper character map gives
     // text that looks nothing like the print).
     std::vector<TextLayerMatch::LineText> layerText;
+    bool layerReadable = true;
     if (!layerWords.empty()) {
         TextLayerMatch match(layerWords, scale, model.skewDegrees, W, H);
+        layerReadable = match.readableShare() >= 0.5;
         if (match.unusableShare() <= kMaxUnusableLayerShare) {
             std::vector<LayoutBox> boxes;
             for (const auto &[c, l] : owner)
@@ -364,7 +366,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         (layerCovers(i) ? covered : toRead).push_back(i);
     bool useLayer = !covered.empty() && 2 * covered.size() >= jobs.size();
     std::vector<size_t> samples;
-    if (useLayer) {
+    if (useLayer && layerReadable) {
         std::vector<size_t> candidates;
         for (size_t i : covered) {
             if (utf8Length(layerText[i].text) >= 3)
@@ -384,7 +386,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         double agreement = 0.0;
         for (size_t i : samples)
             agreement += textSimilarity(layerText[i].text, texts[i].text);
-        useLayer = agreement >= kMinLayerAgreement * double(samples.size());
+        useLayer = samples.empty() || agreement >= kMinLayerAgreement * double(samples.size());
         if (useLayer) {
             for (size_t i : covered)
                 texts[i] = {layerText[i].text, 1.0f};

@@ -37,6 +37,12 @@ bool rightToLeft(char32_t c)
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
 
+bool combiningMark(char32_t c)
+{
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 || (c >= 0x06D6 && c <= 0x06ED)
+        || (c >= 0x0591 && c <= 0x05C7);
+}
+
 bool unusable(char32_t c)
 {
     return c < 0x20 || c == 0x7F || c == 0xFFFD || (c >= 0xE000 && c <= 0xF8FF) || (c >= 0x80 && c < 0xA0);
@@ -73,10 +79,24 @@ TextLayerMatch::TextLayerMatch(const std::vector<TextLayerWord> &words, double s
             c.y0 = my - hh;
             c.y1 = my + hh;
             c.word = wordIndex;
+            c.spaceAfter = w.spaceAfter;
             m_chars.push_back(std::move(c));
         }
         ++wordIndex;
     }
+}
+
+double TextLayerMatch::readableShare() const
+{
+    size_t letters = 0, readable = 0;
+    for (const Char &c : m_chars) {
+        if (c.code < 0x80 ? !std::isalnum(int(c.code)) : (c.code < 0xC0 || (c.code >= 0x2000 && c.code <= 0x2BFF)))
+            continue;
+        ++letters;
+        readable += c.code < 0x250 || (c.code >= 0x1E00 && c.code <= 0x1EFF) || (c.code >= 0x2E80 && c.code <= 0x9FFF)
+            || (c.code >= 0xF900 && c.code <= 0xFAFF) || (c.code >= 0xFF00 && c.code <= 0xFFEF);
+    }
+    return letters ? double(readable) / double(letters) : 1.0;
 }
 
 double TextLayerMatch::unusableShare() const
@@ -141,8 +161,35 @@ std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<L
         LineText &line = out[i];
         std::vector<std::pair<double, double>> spans;
         const Char *previous = nullptr;
+        // A word of marks alone (an Arabic vowel sign placed apart) goes to the end of
+        // the word nearest to it.
+        for (size_t k = 0; k < words.size() && words.size() > 1;) {
+            bool marksOnly = true;
+            for (const Char *c : words[k])
+                marksOnly = marksOnly && combiningMark(c->code);
+            if (!marksOnly) {
+                ++k;
+                continue;
+            }
+            const double mx = (words[k].front()->x0 + words[k].front()->x1) / 2;
+            size_t nearest = k == 0 ? 1 : 0;
+            double best = 1e18;
+            for (size_t j = 0; j < words.size(); ++j) {
+                if (j == k)
+                    continue;
+                for (const Char *c : words[j]) {
+                    const double d = mx < c->x0 ? c->x0 - mx : mx > c->x1 ? mx - c->x1 : 0.0;
+                    if (d < best) {
+                        best = d;
+                        nearest = j;
+                    }
+                }
+            }
+            words[nearest].insert(words[nearest].end(), words[k].begin(), words[k].end());
+            words.erase(words.begin() + k);
+        }
         for (const auto &word : words) {
-            if (previous)
+            if (previous && !(previous->word + 1 == word.front()->word && !previous->spaceAfter))
                 line.text += ' ';
             previous = nullptr;
             for (const Char *c : word) {

@@ -25,6 +25,9 @@ public:
     bool empty() const { return m_chars.empty(); }
     // Share of characters no font maps to real text (replacement, private use, controls).
     double unusableShare() const;
+    // Share of letters and digits in scripts the OCR models read (Latin, Vietnamese,
+    // Chinese); a reading cannot judge a layer in another script.
+    double readableShare() const;
     // Every character goes to the line it overlaps most (and not at all when it lies
     // in none); the result is parallel to lines.
     std::vector<LineText> assign(const std::vector<LayoutBox> &lines) const;
@@ -35,6 +38,7 @@ private:
         std::string text;
         char32_t code;
         int word;
+        bool spaceAfter; // of its word
     };
     std::vector<Char> m_chars;
 };

@@ -13,6 +13,7 @@ struct TextLayerWord {
     std::string text;           // UTF-8, no white space
     float y0 = 0, y1 = 0;       // vertical extent of the word
     std::vector<float> charX;   // two per code point of text: left, right
+    bool spaceAfter = true;     // false: the next word continues it without a blank
 };
 
 // JPEG pictures carry the layer in APP15 segments tagged "GridliftText"; other

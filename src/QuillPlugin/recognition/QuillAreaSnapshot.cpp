@@ -6,8 +6,66 @@
 #include <ZebPictureLoader.h>
 
 #include <QDir>
+#include <QVector>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QUuid>
+
+namespace {
+
+bool isRightToLeft(uint c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Text as it is typed rather than as it is drawn: presentation forms (Arabic letter
+// shapes, Latin ligatures such as "fi") become their letters, the whole word is
+// composed (NFC), and a right-to-left word stored left to right is turned round.
+// charX holds two x values per code point and is kept parallel to the text.
+void normaliseWord(QString *text, std::vector<float> *charX)
+{
+    QVector<uint> points = text->toUcs4();
+    if (points.isEmpty() || charX->size() != size_t(2 * points.size()))
+        return;
+    int rtl = 0;
+    for (uint c : points)
+        rtl += isRightToLeft(c);
+    if (2 * rtl > points.size() && charX->front() < charX->back()) {
+        std::reverse(points.begin(), points.end());
+        std::vector<float> turned;
+        for (size_t i = charX->size(); i >= 2; i -= 2) {
+            turned.push_back((*charX)[i - 2]);
+            turned.push_back((*charX)[i - 1]);
+        }
+        *charX = turned;
+    }
+    QString typed;
+    for (uint c : points) {
+        const QString one = QString::fromUcs4(&c, 1);
+        typed += (c >= 0xFB00 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)
+                     ? one.normalized(QString::NormalizationForm_KC)
+                     : one;
+    }
+    typed = typed.normalized(QString::NormalizationForm_C);
+    const QVector<uint> after = typed.toUcs4();
+    if (after.size() != points.size()) {
+        // Spread the word's extent evenly over its new characters.
+        const float x0 = std::min(charX->front(), (*charX)[charX->size() - 2]);
+        const float x1 = std::max(charX->back(), (*charX)[1]);
+        const float step = (x1 - x0) / std::max(1, int(after.size()));
+        const bool backwards = charX->front() > charX->back();
+        charX->clear();
+        for (int i = 0; i < after.size(); ++i) {
+            const int k = backwards ? after.size() - 1 - i : i;
+            charX->push_back(x0 + k * step);
+            charX->push_back(x0 + (k + 1) * step);
+        }
+    }
+    *text = typed;
+}
+
+} // namespace
 
 QImage QuillAreaSnapshot::renderForArea(const QRectF &area, const QRectF &pageRect, const RenderFunction &render,
                                         QRect *crop, int *attempts)
@@ -103,10 +161,14 @@ std::vector<gridlift::TextLayerWord> QuillAreaSnapshot::areaText(const ZebPdfVie
         gridlift::TextLayerWord piece;
         piece.y0 = float(y0);
         piece.y1 = float(y1);
+        QString text;
         auto flush = [&] {
-            if (!piece.text.empty())
+            if (!text.isEmpty()) {
+                normaliseWord(&text, &piece.charX);
+                piece.text = text.toStdString();
                 out.push_back(piece);
-            piece.text.clear();
+            }
+            text.clear();
             piece.charX.clear();
         };
         for (int i = 0; i < word.text.size() && i < word.chars.size(); ++i) {
@@ -122,13 +184,15 @@ std::vector<gridlift::TextLayerWord> QuillAreaSnapshot::areaText(const ZebPdfVie
             const double cx = (x0 + x1) / 2;
             // Characters outside the area, or blank ones, end the piece of the word inside it.
             if (cx < 0 || cx >= W || ch.trimmed().isEmpty()) {
+                piece.spaceAfter = true;
                 flush();
                 continue;
             }
-            piece.text += ch.toStdString();
+            text += ch;
             piece.charX.push_back(float(x0));
             piece.charX.push_back(float(x1));
         }
+        piece.spaceAfter = word.spaceAfter;
         flush();
     }
     return out;
