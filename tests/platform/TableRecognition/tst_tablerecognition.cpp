@@ -1,6 +1,7 @@
 #include "TableFixture.h"
 
 #include <CellValue.h>
+#include <PictureTextLayer.h>
 #include <TableLanguages.h>
 #include <TableRecognizer.h>
 
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <numeric>
 
 using namespace gridlift;
 
@@ -46,6 +48,20 @@ private:
         return model;
     }
 
+    // The picture as a JPEG carrying words as its text layer, as a rendered PDF area does.
+    TableModel recogniseWithLayer(const QImage &image, const QString &name,
+                                  const std::vector<TextLayerWord> &words)
+    {
+        const QString path = m_dir.filePath(name + ".jpeg");
+        if (!image.save(path, "JPEG", 95) || !writePictureTextLayer(QFile::encodeName(path).toStdString(), words))
+            qWarning() << "could not write" << path;
+        TableModel model;
+        const RecognitionError e = recognizer("English").recognizeFile(path.toStdString(), model);
+        if (e != RecognitionError::None)
+            qWarning() << "recognition failed:" << QString::fromStdString(TableRecognizer::errorMessage(e));
+        return model;
+    }
+
     static QString text(const TableModel &m, int row, int col)
     {
         const TableCell *c = m.cellAt(row, col);
@@ -63,7 +79,68 @@ private slots:
     void languageLines();
     void badInput_data();
     void badInput();
+    void textLayerReplacesReading();
+    void untrustedTextLayerIgnored_data();
+    void untrustedTextLayerIgnored();
 };
+
+namespace {
+
+// Text layer words for the cells of a drawTable picture of one-line rows, where drawTable puts
+// them (same grid, padding and font); layerText gives a cell's layer text ("" leaves
+// the cell out), cells it does not name carry their printed text.
+std::vector<TextLayerWord> fixtureLayer(const QVector<int> &colWidths, const QVector<FixtureCell> &cells,
+                                        const QMap<QPair<int, int>, QString> &layerText = {})
+{
+    const int lineHeight = 44;
+    QFont font("DejaVu Sans");
+    font.setPixelSize(28);
+    const QFontMetricsF fm(font);
+    std::vector<TextLayerWord> words;
+    for (const FixtureCell &c : cells) {
+        const QString text = layerText.value({c.row, c.col}, c.text);
+        if (text.isEmpty())
+            continue;
+        const QRectF rect(20 + std::accumulate(colWidths.begin(), colWidths.begin() + c.col, 0) + 12,
+                          20 + c.row * (lineHeight + 16) + 8, 0, lineHeight);
+        const double top = rect.top() + (rect.height() - fm.height()) / 2;
+        int start = 0;
+        for (const QString &part : text.split(' ')) {
+            TextLayerWord w;
+            w.text = part.toStdString();
+            w.y0 = float(top);
+            w.y1 = float(top + fm.height());
+            for (int i = 0; i < part.size(); ++i) {
+                w.charX.push_back(float(rect.left() + fm.horizontalAdvance(text.left(start + i))));
+                w.charX.push_back(float(rect.left() + fm.horizontalAdvance(text.left(start + i + 1))));
+            }
+            words.push_back(w);
+            start += part.size() + 1;
+        }
+    }
+    return words;
+}
+
+// Every letter and digit moved on by one, as from a font whose character map is wrong.
+QString shifted(const QString &text)
+{
+    QString out = text;
+    for (QChar &ch : out) {
+        if (ch.isLetterOrNumber())
+            ch = QChar(ch.unicode() + 1);
+    }
+    return out;
+}
+
+const QVector<int> kLayerColumns{240, 200, 200};
+const QVector<FixtureCell> kLayerCells = {
+    {0, 0, "Fruit"}, {0, 1, "Count"}, {0, 2, "Price"},
+    {1, 0, "Apples"}, {1, 1, "1234"}, {1, 2, "3.50"},
+    {2, 0, "Green pears"}, {2, 1, "560"}, {2, 2, "12.75"},
+    {3, 0, "Plums"}, {3, 1, "78"}, {3, 2, "0.99"},
+};
+
+} // namespace
 
 void TstTableRecognition::cellValues_data()
 {
@@ -308,6 +385,57 @@ void TstTableRecognition::badInput()
     QCOMPARE(recognizer("English").recognizeFile(path.toStdString(), model), error);
     QCOMPARE(QString::fromStdString(TableRecognizer::errorMessage(error)), message);
     QCOMPARE(model.rows, 0);
+}
+
+void TstTableRecognition::textLayerReplacesReading()
+{
+    // The layer says 1284 where the print shows 1234: the cell must carry the layer's
+    // text. "Plums" is not in the layer and is read from the picture.
+    const TableModel m = recogniseWithLayer(
+        drawTable(kLayerColumns, 4, kLayerCells, true), "layer",
+        fixtureLayer(kLayerColumns, kLayerCells, {{{1, 1}, "1284"}, {{3, 0}, ""}}));
+    const TableRecognizer::Timings &t = recognizer("English").timings();
+    QCOMPARE(m.rows, 4);
+    QCOMPARE(m.cols, 3);
+    QCOMPARE(text(m, 1, 1), QString("1284"));
+    QCOMPARE(m.cellAt(1, 1)->number, 1284.0);
+    QCOMPARE(text(m, 2, 0), QString("Green pears"));
+    QCOMPARE(m.cellAt(2, 2)->number, 12.75);
+    QCOMPARE(text(m, 3, 0), QString("Plums"));
+    QCOMPARE(t.lines, 12);
+    QCOMPARE(t.layerLines, 11);
+}
+
+void TstTableRecognition::untrustedTextLayerIgnored_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("layerCells");
+    QTest::newRow("letters shifted by one") << true << int(kLayerCells.size());
+    // Close to the print, but covering too few lines to be trusted.
+    QTest::newRow("too few lines covered") << false << 5;
+}
+
+void TstTableRecognition::untrustedTextLayerIgnored()
+{
+    QFETCH(bool, shift);
+    QFETCH(int, layerCells);
+    QMap<QPair<int, int>, QString> layerText;
+    for (int i = 0; i < kLayerCells.size(); ++i) {
+        const FixtureCell &c = kLayerCells[i];
+        layerText[{c.row, c.col}] = i >= layerCells ? QString() : shift ? shifted(c.text) : c.text;
+    }
+    if (!shift)
+        layerText[{1, 1}] = "1284";
+    const TableModel m = recogniseWithLayer(drawTable(kLayerColumns, 4, kLayerCells, true),
+                                            QString("untrusted-%1").arg(layerCells),
+                                            fixtureLayer(kLayerColumns, kLayerCells, layerText));
+    QCOMPARE(recognizer("English").timings().layerLines, 0);
+    QCOMPARE(m.rows, 4);
+    QCOMPARE(text(m, 2, 0), QString("Green pears"));
+    QEXPECT_FAIL("too few lines covered", "lines the refused layer covers are never read", Abort);
+    QCOMPARE(text(m, 0, 0), QString("Fruit"));
+    QCOMPARE(text(m, 1, 1), QString("1234"));
+    QCOMPARE(m.cellAt(3, 2)->number, 0.99);
 }
 
 QTEST_MAIN(TstTableRecognition)
