@@ -61,6 +61,49 @@ QString writeRotatedJpeg(const QString &path)
     return path;
 }
 
+// Words of a text PDF of 400 x 200 points, drawn at known baselines in a 20 pt font.
+struct PrintedWord
+{
+    QString text;
+    QPointF baseline;
+};
+
+QFont wordFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20); // points, at the writer's 72 dpi
+    return font;
+}
+
+QString writeWordsPdf(const QString &path, const QList<PrintedWord> &words)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(400, 200), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.setFont(wordFont());
+    for (const PrintedWord &w : words)
+        painter.drawText(w.baseline, w.text);
+    painter.end();
+    return path;
+}
+
+// The bounding box of the picture's dark pixels inside region.
+QRect inkIn(const QImage &image, const QRect &region)
+{
+    const QRect r = region & image.rect();
+    QRect ink;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (qGray(line[x]) < 128)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
 bool mostly(const QImage &image, QColor colour)
 {
     const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
@@ -186,6 +229,89 @@ private slots:
         QCOMPARE(cut.size(), QSize(16, 16));
         QVERIFY(mostly(cut, Qt::blue));
         QCOMPARE(cut.dotsPerMeterX(), 7874);
+    }
+
+    // The page's own words inside the area, in the snapshot's pixels; a word the
+    // area's edge cuts keeps the characters whose middle is inside.
+    void areaTextInSnapshotPixels()
+    {
+        const QRectF area(10, 20, 200, 120); // scale 20: a point is 20 pixels
+        const QFontMetricsF fm(wordFont());
+        const double edgeX = area.right() - fm.horizontalAdvance("Edgeword") / 2;
+        const QString pdf = writeWordsPdf(m_dir.filePath("words.pdf"),
+                                          {{"Alpha Beta", {20, 50}}, {"Gamma", {30, 110}}, {"Outside", {300, 50}},
+                                           {"Below", {20, 185}}, {"Edgeword", {edgeX, 110}}});
+        OrbPdfViewer viewer;
+        QVERIFY(viewer.open(pdf));
+        viewer.addItem(area);
+        const QImage cut = QuillAreaSnapshot::snapshot(&viewer, pdf).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(cut.size(), QSize(4000, 2400));
+        const std::vector<gridlift::TextLayerWord> words = QuillAreaSnapshot::areaText(&viewer, pdf, cut.size());
+
+        const QString edgeWord("Edgeword");
+        QString edgeKept;
+        for (int i = 1; i <= edgeWord.size(); ++i) {
+            if (edgeX + (fm.horizontalAdvance(edgeWord.left(i - 1)) + fm.horizontalAdvance(edgeWord.left(i))) / 2
+                < area.right())
+                edgeKept = edgeWord.left(i);
+        }
+        QVERIFY(edgeKept.size() >= 2 && edgeKept.size() <= 6);
+        struct Expect
+        {
+            QString text;
+            QString line; // as drawn, for the x of each character
+            double x, baseline;
+        };
+        const QList<Expect> expected{{"Alpha", "Alpha Beta", 20, 50},
+                                     {"Beta", "Alpha Beta", 20, 50},
+                                     {"Gamma", "Gamma", 30, 110},
+                                     {edgeKept, "Edgeword", edgeX, 110}};
+        QStringList got;
+        for (const gridlift::TextLayerWord &w : words)
+            got << QString::fromStdString(w.text);
+        QCOMPARE(got.size(), expected.size());
+        const double s = 20.0;
+        for (const Expect &e : expected) {
+            const int k = got.indexOf(e.text);
+            QVERIFY2(k >= 0, qPrintable(e.text + " not in " + got.join(',')));
+            const gridlift::TextLayerWord &w = words[size_t(k)];
+            const int start = e.line.indexOf(e.text);
+            QCOMPARE(int(w.charX.size()), 2 * e.text.size());
+            for (int i = 0; i < e.text.size(); ++i) {
+                const double left = (e.x + fm.horizontalAdvance(e.line.left(start + i)) - area.x()) * s;
+                const double right = (e.x + fm.horizontalAdvance(e.line.left(start + i + 1)) - area.x()) * s;
+                QVERIFY2(qAbs(w.charX[2 * i] - left) < 4 && qAbs(w.charX[2 * i + 1] - right) < 4,
+                         qPrintable(QString("%1[%2]: %3-%4, drawn at %5-%6")
+                                        .arg(e.text).arg(i).arg(w.charX[2 * i]).arg(w.charX[2 * i + 1])
+                                        .arg(left).arg(right)));
+            }
+            // The word's box holds its ink in the picture, a few pixels' room either side
+            // (the cut word's ink runs on past the area's edge).
+            const int margin = int(3 * s);
+            const QRect ink = inkIn(cut, QRect(QPoint(int(w.charX.front()) - margin, int(w.y0) - margin),
+                                               QPoint(int(w.charX.back()) + margin, int(w.y1) + margin)));
+            QVERIFY2(!ink.isEmpty(), qPrintable(e.text));
+            QVERIFY2(ink.top() >= w.y0 - 4 && ink.bottom() <= w.y1 + 4 && ink.left() >= w.charX.front() - 4
+                         && (e.text == edgeKept || ink.right() <= w.charX.back() + 4),
+                     qPrintable(QString("%1: %2,%3 - %4,%5; ink %6,%7 - %8,%9")
+                                    .arg(e.text).arg(w.charX.front()).arg(w.y0).arg(w.charX.back()).arg(w.y1)
+                                    .arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())));
+            const double baseline = (e.baseline - area.y()) * s;
+            QVERIFY(w.y0 < baseline && w.y1 > baseline);
+        }
+    }
+
+    void pictureDocumentHasNoAreaText()
+    {
+        const QString jpeg = writeRotatedJpeg(m_dir.filePath("words.jpg"));
+        OrbPdfViewer viewer;
+        QVERIFY(viewer.open(jpeg));
+        viewer.addItem(QRectF(2, 2, 16, 16));
+        QVERIFY(QuillAreaSnapshot::areaText(&viewer, jpeg, QSize(16, 16)).empty());
+        const QString pdf = writeWordsPdf(m_dir.filePath("no-area.pdf"), {{"Alpha", {20, 50}}});
+        OrbPdfViewer noArea;
+        QVERIFY(noArea.open(pdf));
+        QVERIFY(QuillAreaSnapshot::areaText(&noArea, pdf, QSize(100, 100)).empty());
     }
 
     void picturePathIsBracedUuidJpegInTemp()
