@@ -424,8 +424,22 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
             thinLines.push_back(b);
         }
     }
+    // A short upright stroke is a rule only where it meets a horizontal one; otherwise
+    // it is the stem of a large or bold letter.
+    auto meetsHorizontal = [&](const LayoutBox &b) {
+        const int reach = std::max(3, int(0.15 * g));
+        for (const Segment &h : hSegs) {
+            if (b.x1 < h.a - reach || b.x0 > h.b + reach)
+                continue;
+            if (std::abs(h.pos - b.y0) <= reach || std::abs(h.pos - b.y1) <= reach)
+                return true;
+        }
+        return false;
+    };
     for (const LayoutBox &b : componentBoxes(vMask.get())) {
         if (b.height() < vLen)
+            continue;
+        if (b.height() < 3 * g && !meetsHorizontal(b))
             continue;
         if (b.width() <= maxThick || (b.width() < 0.8 * g && b.height() >= 4 * b.width())) {
             vSegs.push_back({(b.x0 + b.x1) / 2.0, b.y0, b.y1});
@@ -463,8 +477,13 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                 hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
         }
         for (const LayoutBox &b : componentBoxes(vb.get())) {
-            if (b.width() <= maxThick)
+            if (b.width() <= maxThick && (b.height() >= 3 * g || meetsHorizontal(b))) {
                 vSegs.push_back({(b.x0 + b.x1) / 2.0, b.y0, b.y1});
+            } else {
+                BOX *box = boxCreate(b.x0, b.y0, b.width(), b.height());
+                pixClearInRect(vb.get(), box);
+                boxDestroy(&box);
+            }
         }
         PixPtr lines(pixOr(nullptr, hb.get(), vb.get()));
         PixPtr grown(pixDilateBrick(nullptr, lines.get(), 3, 3));

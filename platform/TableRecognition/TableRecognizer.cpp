@@ -365,6 +365,10 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     for (size_t i = 0; i < jobs.size(); ++i)
         (layerCovers(i) ? covered : toRead).push_back(i);
     bool useLayer = !covered.empty() && 2 * covered.size() >= jobs.size();
+    if (!useLayer) {
+        toRead.insert(toRead.end(), covered.begin(), covered.end());
+        covered.clear();
+    }
     std::vector<size_t> samples;
     if (useLayer && layerReadable) {
         std::vector<size_t> candidates;

@@ -62,8 +62,17 @@ TextLayerMatch::TextLayerMatch(const std::vector<TextLayerWord> &words, double s
         *tx = cx + dx * cosA - dy * sinA;
         *ty = cy + dx * sinA + dy * cosA;
     };
+    // A symbol font's box can be far taller than what it draws (a bullet with the
+    // ascent of a whole paragraph); the glyph sits on the baseline, near the bottom.
+    std::vector<double> heights;
+    for (const TextLayerWord &w : words)
+        heights.push_back(w.y1 - w.y0);
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const double typical = heights.empty() ? 0.0 : heights[heights.size() / 2];
     int wordIndex = 0;
-    for (const TextLayerWord &w : words) {
+    for (TextLayerWord w : words) {
+        if (typical > 0 && w.y1 - w.y0 > 1.6 * typical)
+            w.y0 = float(w.y1 - 1.2 * typical);
         size_t at = 0;
         for (size_t k = 0; k + 1 < w.charX.size() && at < w.text.size(); k += 2) {
             Char c;

@@ -432,7 +432,6 @@ void TstTableRecognition::untrustedTextLayerIgnored()
     QCOMPARE(recognizer("English").timings().layerLines, 0);
     QCOMPARE(m.rows, 4);
     QCOMPARE(text(m, 2, 0), QString("Green pears"));
-    QEXPECT_FAIL("too few lines covered", "lines the refused layer covers are never read", Abort);
     QCOMPARE(text(m, 0, 0), QString("Fruit"));
     QCOMPARE(text(m, 1, 1), QString("1234"));
     QCOMPARE(m.cellAt(3, 2)->number, 0.99);
