@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -106,6 +107,70 @@ bool startsLowerCase(const std::string &s)
     if (c >= 0x1EA0 && c <= 0x1EF9)
         return c % 2 == 1;
     return false;
+}
+
+// A word of the text layer never runs over a cell boundary: where the layout split one
+// between two neighbouring cells of a row without a drawn line between them, the text
+// is a heading over both, and the two cells become one.
+void joinCellsSplittingWords(TableLayoutResult &grid, const TextLayerMatch &match)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::vector<LayoutBox> boxes;
+        std::vector<std::pair<size_t, size_t>> where;
+        for (size_t c = 0; c < grid.cells.size(); ++c) {
+            for (size_t l = 0; l < grid.cells[c].lines.size(); ++l) {
+                boxes.push_back(grid.cells[c].lines[l]);
+                where.push_back({c, l});
+            }
+        }
+        const std::vector<TextLayerMatch::LineText> texts = match.assign(boxes);
+        std::map<int, size_t> lineOfWord;
+        for (size_t i = 0; i < texts.size() && !changed; ++i) {
+            for (int word : texts[i].words) {
+                auto [it, fresh] = lineOfWord.insert({word, i});
+                if (fresh)
+                    continue;
+                size_t a = where[it->second].first, b = where[i].first;
+                size_t la = where[it->second].second, lb = where[i].second;
+                if (std::make_pair(grid.cells[a].row, grid.cells[a].col) > std::make_pair(grid.cells[b].row, grid.cells[b].col)) {
+                    std::swap(a, b);
+                    std::swap(la, lb);
+                }
+                LayoutCell &first = grid.cells[a];
+                const LayoutCell &second = grid.cells[b];
+                // Side by side in a row, or (a word cut by a row boundary) one above the other.
+                const bool sideBySide = first.row == second.row && first.rowSpan == second.rowSpan
+                    && first.col + first.colSpan == second.col && !first.ruledRight && !second.ruledLeft;
+                const bool stacked = first.col == second.col && first.colSpan == second.colSpan
+                    && first.row + first.rowSpan == second.row && !first.ruledBottom && !second.ruledTop;
+                if (a == b || !(sideBySide || stacked))
+                    continue;
+                LayoutBox &line = first.lines[la];
+                const LayoutBox &other = second.lines[lb];
+                line = {std::min(line.x0, other.x0), std::min(line.y0, other.y0), std::max(line.x1, other.x1),
+                        std::max(line.y1, other.y1)};
+                for (size_t k = 0; k < second.lines.size(); ++k) {
+                    if (k != lb)
+                        first.lines.push_back(second.lines[k]);
+                }
+                std::sort(first.lines.begin(), first.lines.end(),
+                          [](const LayoutBox &p, const LayoutBox &q) { return p.y0 < q.y0; });
+                if (sideBySide) {
+                    first.colSpan += second.colSpan;
+                    first.box.x1 = std::max(first.box.x1, second.box.x1);
+                    first.ruledRight = second.ruledRight;
+                } else {
+                    first.rowSpan += second.rowSpan;
+                    first.box.y1 = std::max(first.box.y1, second.box.y1);
+                    first.ruledBottom = second.ruledBottom;
+                }
+                grid.cells.erase(grid.cells.begin() + b);
+                changed = true;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -234,6 +299,13 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     }
     if (grid.rows == 0 || grid.cols == 0 || grid.cells.empty())
         return RecognitionError::NoTable;
+    std::unique_ptr<TextLayerMatch> match;
+    if (!layerWords.empty()) {
+        match.reset(new TextLayerMatch(layerWords, scale, model.skewDegrees, pixGetWidth(work.get()),
+                                       pixGetHeight(work.get())));
+        if (match->unusableShare() <= kMaxUnusableLayerShare)
+            joinCellsSplittingWords(grid, *match);
+    }
     if (cancelled)
         return RecognitionError::Cancelled;
 
@@ -348,14 +420,13 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     // text that looks nothing like the print).
     std::vector<TextLayerMatch::LineText> layerText;
     bool layerReadable = true;
-    if (!layerWords.empty()) {
-        TextLayerMatch match(layerWords, scale, model.skewDegrees, W, H);
-        layerReadable = match.readableShare() >= 0.5;
-        if (match.unusableShare() <= kMaxUnusableLayerShare) {
+    if (match) {
+        layerReadable = match->readableShare() >= 0.5;
+        if (match->unusableShare() <= kMaxUnusableLayerShare) {
             std::vector<LayoutBox> boxes;
             for (const auto &[c, l] : owner)
                 boxes.push_back(grid.cells[c].lines[l]);
-            layerText = match.assign(boxes);
+            layerText = match->assign(boxes);
         }
     }
     auto layerCovers = [&](size_t i) {

@@ -207,6 +207,8 @@ std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<L
                     continue;
                 line.text += c->text;
                 ++line.chars;
+                if (line.words.empty() || line.words.back() != c->word)
+                    line.words.push_back(c->word);
                 spans.push_back({c->x0, c->x1});
                 previous = c;
             }

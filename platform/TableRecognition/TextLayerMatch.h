@@ -17,6 +17,7 @@ public:
         std::string text;      // the line's characters left to right, words apart
         double coverage = 0.0; // share of the line's width the characters cover
         int chars = 0;
+        std::vector<int> words; // layer words with characters on the line, in layer order
     };
 
     TextLayerMatch(const std::vector<TextLayerWord> &words, double scale, double skewDegrees, int workWidth,
