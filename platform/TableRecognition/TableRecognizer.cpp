@@ -564,6 +564,12 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             for (int r = 0; r + 1 < dataRow; ++r)
                 groupHeadings = groupHeadings || (filled[r] >= 2 && 3 * filled[r] <= filled[dataRow - 1]);
         }
+        // Without such a line the header's extent is a guess: its lines stay rows.
+        bool headerClosed = false;
+        for (int r = 0; r < std::min(rows - 1, 6); ++r)
+            headerClosed = headerClosed || fullBelow[r];
+        if (!headerClosed)
+            dataRow = -1;
         if (dataRow >= 2 && spanRows.size() <= 1 && !ruledInside && !groupHeadings) {
             const int spanRow = spanRows.empty() ? -1 : *spanRows.begin();
             const int headerRows = spanRow < 0 ? 1 : 2;
@@ -648,11 +654,17 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             }
             return true;
         };
+        // In a table without a drawn line, a line with blanks under filled cells is a row
+        // of its own (items listed under one another) unless all of it starts in lower case.
+        bool anyRule = false;
+        for (bool b : grid.ruleBelowRow)
+            anyRule = anyRule || b;
         for (int r = 1; r < rows;) {
             bool join = false;
             if (!ruleBelow[r - 1] && plainRow(r - 1) && plainRow(r)) {
                 std::set<int> filledP, filledL;
                 bool lText = true;
+                bool lLower = true;
                 std::string lFirst;
                 bool spansDiffer = false;
                 for (Work *w : rowCells(r - 1)) {
@@ -668,6 +680,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
                         lText = false;
                     if (w->layout.col == 0)
                         lFirst = w->lines.front();
+                    lLower = lLower && startsLowerCase(w->lines.front());
                     // Both rows must agree on where their cells start.
                     bool found = false;
                     for (Work *p : rowCells(r - 1))
@@ -678,7 +691,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
                 if (!filledL.empty() && !spansDiffer) {
                     if (lText && subset) {
                         if (!filledL.count(0))
-                            join = filledL.size() < filledP.size();
+                            join = filledL.size() < filledP.size() && (anyRule || lLower);
                         else
                             join = startsLowerCase(lFirst);
                     }
