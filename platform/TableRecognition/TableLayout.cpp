@@ -392,6 +392,35 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     pixCloseBrick(hMask.get(), hMask.get(), 5, 1);
     pixCloseBrick(vMask.get(), vMask.get(), 1, 5);
     ink.reset();
+    // A run along a line of bold letters (their tops or a serif line) has letter ink
+    // just above and below it over much of its length; a rule has clear paper on at
+    // least one side.
+    PixPtr dark(pixThresholdToBinary(gray, threshold));
+    auto throughText = [&](Pix *binary, const LayoutBox &b) {
+        const int band = std::max(2, int(0.12 * g));
+        auto share = [&](int y0, int y1) {
+            y0 = std::max(0, y0);
+            y1 = std::min(int(pixGetHeight(binary)), y1);
+            if (y1 <= y0 || b.width() <= 0)
+                return 0.0;
+            BOX *box = boxCreate(b.x0, y0, b.width(), y1 - y0);
+            PixPtr strip(pixClipRectangle(binary, box, nullptr));
+            boxDestroy(&box);
+            if (!strip)
+                return 0.0;
+            NUMA *columns = pixCountPixelsByColumn(strip.get());
+            int hit = 0;
+            const int n = numaGetCount(columns);
+            for (int i = 0; i < n; ++i) {
+                l_float32 v = 0;
+                numaGetFValue(columns, i, &v);
+                hit += v > 0;
+            }
+            numaDestroy(&columns);
+            return n ? double(hit) / n : 0.0;
+        };
+        return share(b.y0 - 1 - band, b.y0 - 1) > 0.35 && share(b.y1 + 1, b.y1 + 1 + band) > 0.35;
+    };
     // Shaded areas are what stays after opening with a brick thicker than a line;
     // taking them out keeps a line that touches shading a line of its own.
     PixPtr blocks(pixOpenBrick(nullptr, hMask.get(), hLen, maxThick + 1));
@@ -419,7 +448,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     for (const LayoutBox &b : componentBoxes(hMask.get())) {
         if (b.width() < hLen)
             continue;
-        if (b.height() <= maxThick) {
+        if (b.height() <= maxThick && !throughText(dark.get(), b)) {
             hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
             thinLines.push_back(b);
         }
@@ -473,8 +502,13 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         PixPtr hb(pixOpenBrick(nullptr, bin.get(), hLen, 1));
         PixPtr vb(pixOpenBrick(nullptr, bin.get(), 1, vLen));
         for (const LayoutBox &b : componentBoxes(hb.get())) {
-            if (b.height() <= maxThick)
+            if (b.height() <= maxThick && !throughText(bin.get(), b)) {
                 hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
+            } else {
+                BOX *box = boxCreate(b.x0, b.y0, b.width(), b.height());
+                pixClearInRect(hb.get(), box);
+                boxDestroy(&box);
+            }
         }
         for (const LayoutBox &b : componentBoxes(vb.get())) {
             if (b.width() <= maxThick && (b.height() >= 3 * g || meetsHorizontal(b))) {
