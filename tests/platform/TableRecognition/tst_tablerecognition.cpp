@@ -68,12 +68,31 @@ private:
         return c ? QString::fromStdString(c->text) : QString("<none>");
     }
 
+    // The grid as rows of cell texts, for failure messages.
+    static QByteArray grid(const TableModel &m)
+    {
+        QStringList rows;
+        for (int r = 0; r < m.rows; ++r) {
+            QStringList row;
+            for (int c = 0; c < m.cols; ++c)
+                row << text(m, r, c).replace('\n', "/");
+            rows << row.join(" | ");
+        }
+        return QString("%1 x %2: [%3]").arg(m.rows).arg(m.cols).arg(rows.join("] [")).toUtf8();
+    }
+
 private slots:
     void cellValues_data();
     void cellValues();
     void languageModels();
     void ruledTableWithMergedHeader();
     void borderlessTable();
+    void ruledTwoColumnsWithMixedAlignment_data();
+    void ruledTwoColumnsWithMixedAlignment();
+    void ruledBoldHeaderKeepsLetters();
+    void borderlessListedItemsStayRows();
+    void borderlessLowerCaseContinuation_data();
+    void borderlessLowerCaseContinuation();
     void lightTextOnMidToneShading();
     void languageLines_data();
     void languageLines();
@@ -82,12 +101,13 @@ private slots:
     void textLayerReplacesReading();
     void untrustedTextLayerIgnored_data();
     void untrustedTextLayerIgnored();
+    void textLayerWordJoinsSplitCells();
 };
 
 namespace {
 
-// Text layer words for the cells of a drawTable picture of one-line rows, where drawTable puts
-// them (same grid, padding and font); layerText gives a cell's layer text ("" leaves
+// Text layer words for the cells of a drawTable picture of one-line rows in the default font,
+// where drawTable puts them (same grid, padding, alignment and font); layerText gives a cell's layer text ("" leaves
 // the cell out), cells it does not name carry their printed text.
 std::vector<TextLayerWord> fixtureLayer(const QVector<int> &colWidths, const QVector<FixtureCell> &cells,
                                         const QMap<QPair<int, int>, QString> &layerText = {})
@@ -101,8 +121,13 @@ std::vector<TextLayerWord> fixtureLayer(const QVector<int> &colWidths, const QVe
         const QString text = layerText.value({c.row, c.col}, c.text);
         if (text.isEmpty())
             continue;
-        const QRectF rect(20 + std::accumulate(colWidths.begin(), colWidths.begin() + c.col, 0) + 12,
-                          20 + c.row * (lineHeight + 16) + 8, 0, lineHeight);
+        const double span = std::accumulate(colWidths.begin() + c.col, colWidths.begin() + c.col + c.colSpan, 0);
+        QRectF rect(20 + std::accumulate(colWidths.begin(), colWidths.begin() + c.col, 0) + 12,
+                    20 + c.row * (lineHeight + 16) + 8, span - 24, lineHeight);
+        if (c.align & Qt::AlignRight)
+            rect.setLeft(rect.right() - fm.horizontalAdvance(c.text));
+        else if (c.align & Qt::AlignHCenter)
+            rect.setLeft(rect.left() + (rect.width() - fm.horizontalAdvance(c.text)) / 2);
         const double top = rect.top() + (rect.height() - fm.height()) / 2;
         int start = 0;
         for (const QString &part : text.split(' ')) {
@@ -274,6 +299,116 @@ void TstTableRecognition::borderlessTable()
     QCOMPARE(m.cellAt(3, 2)->number, 3.0);
 }
 
+void TstTableRecognition::ruledTwoColumnsWithMixedAlignment_data()
+{
+    QTest::addColumn<int>("amountAlign");
+    QTest::newRow("amounts right-aligned") << int(Qt::AlignRight);
+    QTest::newRow("amounts left-aligned") << int(Qt::AlignLeft);
+}
+
+void TstTableRecognition::ruledTwoColumnsWithMixedAlignment()
+{
+    // One inner rule inside the frame: the rules give the columns, so the whitespace
+    // between left- and right-aligned labels of the wide column is no column.
+    QFETCH(int, amountAlign);
+    const int right = Qt::AlignRight;
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Account", 1, 1, Qt::white, Qt::black, right}, {0, 1, "Amount", 1, 1, Qt::white, Qt::black, amountAlign},
+        {1, 0, "Opening", 1, 1, Qt::white, Qt::black, right}, {1, 1, "1,200", 1, 1, Qt::white, Qt::black, amountAlign},
+        {2, 0, "Fees", 1, 1, Qt::white, Qt::black, right}, {2, 1, "35", 1, 1, Qt::white, Qt::black, amountAlign},
+        {3, 0, "Tax"}, {3, 1, "210", 1, 1, Qt::white, Qt::black, amountAlign},
+        {4, 0, "Closing", 1, 1, Qt::white, Qt::black, right}, {4, 1, "955", 1, 1, Qt::white, Qt::black, amountAlign},
+    };
+    const TableModel m = recognise(drawTable({560, 200}, 5, cells, true), QTest::currentDataTag());
+    QVERIFY2(m.rows == 5 && m.cols == 2, grid(m));
+    QCOMPARE(text(m, 0, 0), QString("Account"));
+    QCOMPARE(text(m, 3, 0), QString("Tax"));
+    QCOMPARE(text(m, 4, 0), QString("Closing"));
+    QCOMPARE(m.cellAt(1, 1)->number, 1200.0);
+    QCOMPARE(m.cellAt(4, 1)->number, 955.0);
+    if (amountAlign == Qt::AlignLeft)
+        QEXPECT_FAIL("", "a frame edge more than 2.5 text heights from the nearest text is not taken into the table", Continue);
+    QVERIFY2(m.ruled && m.cellAt(2, 1)->ruledRight, qPrintable(QString("right edge at %1").arg(m.colEdges.back())));
+}
+
+void TstTableRecognition::ruledBoldHeaderKeepsLetters()
+{
+    // Stems of large bold letters are as tall as short rule pieces but meet no
+    // horizontal rule: they stay letters and split no cell.
+    auto head = [](int col, const char *text) {
+        FixtureCell c{0, col, text};
+        c.pixelSize = 40;
+        c.bold = true;
+        return c;
+    };
+    const QVector<FixtureCell> cells = {
+        head(0, "Item Property"), head(1, "Detail"), head(2, "Label"),
+        {1, 0, "Plain lid"}, {1, 1, "Hinged"}, {1, 2, "P-1"},
+        {2, 0, "Bolt"}, {2, 1, "Steel"}, {2, 2, "B-12"},
+        {3, 0, "Handle"}, {3, 1, "Oak"}, {3, 2, "H-7"},
+    };
+    const TableModel m = recognise(drawTable({380, 220, 200}, 4, cells, true), "bold-header");
+    QVERIFY2(m.rows == 4 && m.cols == 3, grid(m));
+    QCOMPARE(text(m, 0, 0), QString("Item Property"));
+    QCOMPARE(text(m, 0, 1), QString("Detail"));
+    QCOMPARE(text(m, 0, 2), QString("Label"));
+    QCOMPARE(text(m, 1, 0), QString("Plain lid"));
+    QCOMPARE(text(m, 3, 2), QString("H-7"));
+}
+
+void TstTableRecognition::borderlessListedItemsStayRows()
+{
+    // Items listed under one another in the right-hand columns, blanks to their left:
+    // each line is a row, not a continuation of the cell above.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Region"}, {0, 1, "Store"}, {0, 2, "Fruit"}, {0, 3, "Grower"},
+        {1, 0, "North"}, {1, 1, "Leeds"}, {1, 2, "Apples"}, {1, 3, "Hill Farm"},
+        {2, 2, "Pears"}, {2, 3, "Oak Farm"},
+        {3, 2, "Plums"}, {3, 3, "Vale Farm"},
+        {4, 0, "South"}, {4, 1, "Dover"}, {4, 2, "Cherries"}, {4, 3, "Kent Farm"},
+    };
+    const TableModel m = recognise(drawTable({200, 180, 200, 220}, 5, cells, false), "listed-items");
+    QVERIFY2(m.rows == 5 && m.cols == 4, grid(m));
+    QCOMPARE(text(m, 0, 0), QString("Region"));
+    QCOMPARE(text(m, 0, 3), QString("Grower"));
+    QCOMPARE(text(m, 1, 2), QString("Apples"));
+    QCOMPARE(text(m, 2, 2), QString("Pears"));
+    QCOMPARE(text(m, 2, 3), QString("Oak Farm"));
+    QVERIFY(!m.cellAt(2, 0) || m.cellAt(2, 0)->text.empty());
+    QCOMPARE(text(m, 3, 2), QString("Plums"));
+    QCOMPARE(text(m, 4, 0), QString("South"));
+}
+
+void TstTableRecognition::borderlessLowerCaseContinuation_data()
+{
+    // The label's two lines, and the row (0 or 1) of the picture the values are on.
+    QTest::addColumn<int>("valueLine");
+    QTest::newRow("values on the second line") << 1;
+    QTest::newRow("values on the first line") << 0;
+}
+
+void TstTableRecognition::borderlessLowerCaseContinuation()
+{
+    // A label wrapped onto a line that starts in lower case is one cell, wherever its
+    // values sit; the capitalised line after it is a row again.
+    QFETCH(int, valueLine);
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Item"}, {0, 1, "Year 1"}, {0, 2, "Year 2"},
+        {1, 0, "Rent"}, {1, 1, "1,200"}, {1, 2, "1,250"},
+        {2, 0, "Total spent on"}, {3, 0, "education"},
+        {2 + valueLine, 1, "3,400"}, {2 + valueLine, 2, "3,650"},
+        {4, 0, "Travel"}, {4, 1, "800"}, {4, 2, "950"},
+    };
+    const TableModel m = recognise(drawTable({300, 180, 180}, 5, cells, false),
+                                   QString("continuation-%1").arg(valueLine));
+    QVERIFY2(m.rows == 4 && m.cols == 3, grid(m));
+    QCOMPARE(text(m, 2, 0), QString("Total spent on\neducation"));
+    QCOMPARE(m.cellAt(2, 1)->number, 3400.0);
+    QCOMPARE(m.cellAt(2, 2)->number, 3650.0);
+    QCOMPARE(text(m, 3, 0), QString("Travel"));
+    QCOMPARE(m.cellAt(3, 2)->number, 950.0);
+}
+
 void TstTableRecognition::lightTextOnMidToneShading()
 {
     // White on orange is lighter than the shading but not lighter than the paper; the
@@ -435,6 +570,38 @@ void TstTableRecognition::untrustedTextLayerIgnored()
     QCOMPARE(text(m, 0, 0), QString("Fruit"));
     QCOMPARE(text(m, 1, 1), QString("1234"));
     QCOMPARE(m.cellAt(3, 2)->number, 0.99);
+}
+
+void TstTableRecognition::textLayerWordJoinsSplitCells()
+{
+    // A heading centred over two borderless columns, whose whitespace (right-aligned
+    // numbers, then left-aligned ones) runs through the word: the layout cuts it at a
+    // letter gap. The layer shows it is one word, so the two cells become one.
+    const int right = Qt::AlignRight;
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Fruit"}, {0, 1, "Amount", 1, 2, Qt::white, Qt::black, Qt::AlignHCenter}, {0, 3, "Note"},
+        {1, 0, "Apples"}, {1, 1, "120", 1, 1, Qt::white, Qt::black, right}, {1, 2, "340"}, {1, 3, "fresh"},
+        {2, 0, "Pears"}, {2, 1, "56", 1, 1, Qt::white, Qt::black, right}, {2, 2, "78"}, {2, 3, "dried"},
+        {3, 0, "Plums"}, {3, 1, "910", 1, 1, Qt::white, Qt::black, right}, {3, 2, "112"}, {3, 3, "canned"},
+        {4, 0, "Figs"}, {4, 1, "13", 1, 1, Qt::white, Qt::black, right}, {4, 2, "14"}, {4, 3, "fresh"},
+    };
+    const QVector<int> columns{200, 160, 160, 200};
+    const QImage image = drawTable(columns, 5, cells, false);
+    const TableModel plain = recognise(image, "heading-cut");
+    QVERIFY2(plain.cols == 4 && plain.cellAt(0, 1) && plain.cellAt(0, 1)->colSpan == 1,
+             "the picture no longer makes the layout cut the heading: " + grid(plain));
+
+    const TableModel m = recogniseWithLayer(image, "heading-joined", fixtureLayer(columns, cells));
+    QVERIFY2(m.rows == 5 && m.cols == 4, grid(m));
+    QVERIFY(recognizer("English").timings().layerLines > 0);
+    const TableCell *heading = m.cellAt(0, 1);
+    QVERIFY(heading);
+    QCOMPARE(heading->colSpan, 2);
+    QCOMPARE(text(m, 0, 1), QString("Amount"));
+    QCOMPARE(text(m, 0, 3), QString("Note"));
+    QCOMPARE(m.cellAt(1, 1)->number, 120.0);
+    QCOMPARE(m.cellAt(1, 2)->number, 340.0);
+    QCOMPARE(text(m, 4, 3), QString("fresh"));
 }
 
 QTEST_MAIN(TstTableRecognition)
