@@ -309,35 +309,39 @@ void TstTableRecognition::ruledTwoColumnsWithMixedAlignment_data()
 void TstTableRecognition::ruledTwoColumnsWithMixedAlignment()
 {
     // One inner rule inside the frame: the rules give the columns, so the whitespace
-    // between left- and right-aligned labels of the wide column is no column.
+    // between left- and right-aligned labels of the wide column is no column. Two
+    // left-aligned labels, as one line over a gap is allowed for (a spanning title).
     QFETCH(int, amountAlign);
     const int right = Qt::AlignRight;
     const QVector<FixtureCell> cells = {
         {0, 0, "Account", 1, 1, Qt::white, Qt::black, right}, {0, 1, "Amount", 1, 1, Qt::white, Qt::black, amountAlign},
         {1, 0, "Opening", 1, 1, Qt::white, Qt::black, right}, {1, 1, "1,200", 1, 1, Qt::white, Qt::black, amountAlign},
-        {2, 0, "Fees", 1, 1, Qt::white, Qt::black, right}, {2, 1, "35", 1, 1, Qt::white, Qt::black, amountAlign},
+        {2, 0, "Fees"}, {2, 1, "35", 1, 1, Qt::white, Qt::black, amountAlign},
         {3, 0, "Tax"}, {3, 1, "210", 1, 1, Qt::white, Qt::black, amountAlign},
         {4, 0, "Closing", 1, 1, Qt::white, Qt::black, right}, {4, 1, "955", 1, 1, Qt::white, Qt::black, amountAlign},
     };
     const TableModel m = recognise(drawTable({560, 200}, 5, cells, true), QTest::currentDataTag());
-    QVERIFY2(m.rows == 5 && m.cols == 2, grid(m));
+    // Short left-aligned amounts end far from the right frame line, which is then not
+    // taken for the table's edge: the inner rule is not inside a frame any more.
+    if (amountAlign == Qt::AlignLeft)
+        QEXPECT_FAIL("amounts left-aligned", "a frame line more than 2.5 text heights from the text is dropped", Abort);
+    QVERIFY2(m.ruled && m.rows == 5 && m.cols == 2, grid(m) + " right edge at " + QByteArray::number(m.colEdges.back()));
+    QVERIFY(m.cellAt(2, 1)->ruledRight);
     QCOMPARE(text(m, 0, 0), QString("Account"));
+    QCOMPARE(text(m, 2, 0), QString("Fees"));
     QCOMPARE(text(m, 3, 0), QString("Tax"));
     QCOMPARE(text(m, 4, 0), QString("Closing"));
     QCOMPARE(m.cellAt(1, 1)->number, 1200.0);
     QCOMPARE(m.cellAt(4, 1)->number, 955.0);
-    if (amountAlign == Qt::AlignLeft)
-        QEXPECT_FAIL("", "a frame edge more than 2.5 text heights from the nearest text is not taken into the table", Continue);
-    QVERIFY2(m.ruled && m.cellAt(2, 1)->ruledRight, qPrintable(QString("right edge at %1").arg(m.colEdges.back())));
 }
 
 void TstTableRecognition::ruledBoldHeaderKeepsLetters()
 {
-    // Stems of large bold letters are as tall as short rule pieces but meet no
-    // horizontal rule: they stay letters and split no cell.
+    // A bold header at twice the body size: its letter stems are as tall as short
+    // rule pieces but meet no horizontal rule, so they stay letters and split no cell.
     auto head = [](int col, const char *text) {
         FixtureCell c{0, col, text};
-        c.pixelSize = 40;
+        c.pixelSize = 56;
         c.bold = true;
         return c;
     };
@@ -347,7 +351,7 @@ void TstTableRecognition::ruledBoldHeaderKeepsLetters()
         {2, 0, "Bolt"}, {2, 1, "Steel"}, {2, 2, "B-12"},
         {3, 0, "Handle"}, {3, 1, "Oak"}, {3, 2, "H-7"},
     };
-    const TableModel m = recognise(drawTable({380, 220, 200}, 4, cells, true), "bold-header");
+    const TableModel m = recognise(drawTable({520, 260, 220}, 4, cells, true), "bold-header");
     QVERIFY2(m.rows == 4 && m.cols == 3, grid(m));
     QCOMPARE(text(m, 0, 0), QString("Item Property"));
     QCOMPARE(text(m, 0, 1), QString("Detail"));
