@@ -99,8 +99,18 @@ std::vector<Rule> clusterSegments(std::vector<Segment> segs, double tol, int joi
     std::sort(segs.begin(), segs.end(), [](const Segment &l, const Segment &r) { return l.pos < r.pos; });
     std::vector<Rule> rules;
     std::vector<double> weights;
+    // A line drawn in pieces that continue one another (a cell edge beside a shaded
+    // block's edge) is one rule a little farther apart.
+    auto continues = [](const Rule &r, const Segment &s) {
+        for (const auto &span : r.spans) {
+            if (std::min(span.second, s.b) - std::max(span.first, s.a) > 0.1 * (s.b - s.a))
+                return false;
+        }
+        return true;
+    };
     for (const Segment &s : segs) {
-        if (!rules.empty() && std::abs(s.pos - rules.back().pos) <= tol) {
+        const double d = rules.empty() ? 1e18 : std::abs(s.pos - rules.back().pos);
+        if (d <= tol || (d <= 1.5 * tol && continues(rules.back(), s))) {
             Rule &r = rules.back();
             const double w = s.b - s.a;
             r.pos = (r.pos * weights.back() + s.pos * w) / (weights.back() + w);
@@ -557,10 +567,23 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         if (r.pos > extent.y1 && r.pos <= extent.y1 + frameSlack && r.coverage(extent.x0, extent.x1) > 0.5)
             extent.y1 = int(r.pos) + 1;
     }
+    // Farther out, an upright line is the frame when the table's horizontal lines run out to it.
+    auto linesReach = [&](double x) {
+        for (const Rule &h : hRules) {
+            if (h.coverage(extent.x0, extent.x1) < 0.5)
+                continue;
+            for (const auto &span : h.spans) {
+                if (std::abs(span.first - x) <= tol || std::abs(span.second - x) <= tol)
+                    return true;
+            }
+        }
+        return false;
+    };
     for (const Rule &r : vRules) {
-        if (r.pos < extent.x0 && r.pos >= extent.x0 - frameSlack && r.coverage(extent.y0, extent.y1) > 0.5)
+        const bool tall = r.coverage(extent.y0, extent.y1) > 0.5;
+        if (r.pos < extent.x0 && tall && (r.pos >= extent.x0 - frameSlack || linesReach(r.pos)))
             extent.x0 = int(r.pos);
-        if (r.pos > extent.x1 && r.pos <= extent.x1 + frameSlack && r.coverage(extent.y0, extent.y1) > 0.5)
+        if (r.pos > extent.x1 && tall && (r.pos <= extent.x1 + frameSlack || linesReach(r.pos)))
             extent.x1 = int(r.pos) + 1;
     }
     // Rules far outside the text are not part of the table.
@@ -1301,6 +1324,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     // Drawn separators between kept rows, for joining continuation lines later.
     result.ruleBelowRow.assign(std::max(0, outRows - 1), false);
     result.fullRuleBelowRow.assign(std::max(0, outRows - 1), false);
+    result.ruleSpansBelowRow.assign(std::max(0, outRows - 1), {});
     {
         int prevKept = -1;
         for (int r = 0; r < nRows; ++r) {
@@ -1309,10 +1333,14 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
             if (prevKept >= 0) {
                 bool drawn = false;
                 bool full = false;
+                std::vector<std::pair<int, int>> &spans = result.ruleSpansBelowRow[rowMap[r] - 1];
                 for (int e = prevKept + 1; e <= r; ++e) {
                     drawn = drawn || rowRule[e] != nullptr;
                     full = full || (rowRule[e] && rowRule[e]->longestSpan() > 0.7 * (extent.x1 - extent.x0));
+                    if (rowRule[e])
+                        spans.insert(spans.end(), rowRule[e]->spans.begin(), rowRule[e]->spans.end());
                 }
+                mergeSpans(spans, int(0.3 * g) + 2);
                 result.ruleBelowRow[rowMap[r] - 1] = drawn;
                 result.fullRuleBelowRow[rowMap[r] - 1] = full;
             }

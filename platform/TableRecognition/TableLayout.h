@@ -41,6 +41,7 @@ struct TableLayoutResult {
     std::vector<LayoutCell> cells;     // anchor cells, row-major
     std::vector<bool> ruleBelowRow;    // rows - 1 entries: a drawn line separates row i and i + 1
     std::vector<bool> fullRuleBelowRow; // the same, for lines across nearly the whole table
+    std::vector<std::vector<std::pair<int, int>>> ruleSpansBelowRow; // x extents of those lines
     bool columnsRuled = false;
     bool rowsRuled = false;
     double glyphHeight = 0.0;

@@ -173,6 +173,67 @@ void joinCellsSplittingWords(TableLayoutResult &grid, const TextLayerMatch &matc
     }
 }
 
+// A heading with a short line drawn under it (a spanner) heads the columns the line
+// spans: where the heading is the only text of its row over those columns, its cell
+// is widened to all of them.
+void spanHeadingsOverRules(TableLayoutResult &grid)
+{
+    if (grid.rowsRuled || grid.ruleSpansBelowRow.size() + 1 != size_t(grid.rows)
+        || grid.colEdges.size() != size_t(grid.cols) + 1)
+        return;
+    for (int r = 0; r + 1 < grid.rows && r < 6; ++r) {
+        for (const auto &[a, b] : grid.ruleSpansBelowRow[r]) {
+            int first = -1, last = -1;
+            for (int c = 0; c < grid.cols; ++c) {
+                const int x0 = grid.colEdges[c], x1 = grid.colEdges[c + 1];
+                const int inside = std::min(b, x1) - std::max(a, x0);
+                if (inside >= 0.6 * (x1 - x0)) {
+                    if (first < 0)
+                        first = c;
+                    last = c;
+                }
+            }
+            // Part of the columns only, with sub-headings of its own under it.
+            if (first < 0 || last <= first || (first == 0 && last == grid.cols - 1))
+                continue;
+            int below = 0;
+            for (const LayoutCell &cell : grid.cells)
+                below += cell.row == r + 1 && cell.col >= first && cell.col + cell.colSpan - 1 <= last && !cell.lines.empty();
+            if (below < 2)
+                continue;
+            int heading = -1;
+            bool alone = true;
+            for (size_t i = 0; i < grid.cells.size(); ++i) {
+                const LayoutCell &cell = grid.cells[i];
+                if (cell.row != r || cell.rowSpan != 1 || cell.col + cell.colSpan - 1 < first || cell.col > last)
+                    continue;
+                if (cell.col < first || cell.col + cell.colSpan - 1 > last) {
+                    alone = false; // a cell reaching out of the span
+                } else if (!cell.lines.empty()) {
+                    alone = alone && heading < 0;
+                    heading = int(i);
+                }
+            }
+            if (!alone || heading < 0)
+                continue;
+            LayoutCell widened = grid.cells[heading];
+            widened.col = first;
+            widened.colSpan = last - first + 1;
+            widened.box.x0 = grid.colEdges[first];
+            widened.box.x1 = grid.colEdges[last + 1];
+            grid.cells.erase(std::remove_if(grid.cells.begin(), grid.cells.end(),
+                                            [&](const LayoutCell &cell) {
+                                                return cell.row == r && cell.col >= first && cell.col <= last;
+                                            }),
+                             grid.cells.end());
+            grid.cells.push_back(widened);
+        }
+    }
+    std::sort(grid.cells.begin(), grid.cells.end(), [](const LayoutCell &p, const LayoutCell &q) {
+        return p.row != q.row ? p.row < q.row : p.col < q.col;
+    });
+}
+
 } // namespace
 
 struct TableRecognizer::Private {
@@ -299,6 +360,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     }
     if (grid.rows == 0 || grid.cols == 0 || grid.cells.empty())
         return RecognitionError::NoTable;
+    spanHeadingsOverRules(grid);
     std::unique_ptr<TextLayerMatch> match;
     if (!layerWords.empty()) {
         match.reset(new TextLayerMatch(layerWords, scale, model.skewDegrees, pixGetWidth(work.get()),
@@ -537,6 +599,17 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         // A line across the table under the first lines ends the header, whatever
         // the header holds (sub-headings are often numbers: "$10,000", "2007").
         std::vector<bool> fullBelow = grid.fullRuleBelowRow;
+        // A line that leaves the first column out is a spanner under group headings,
+        // inside the header rather than under it.
+        for (size_t r = 0; r < fullBelow.size() && r < grid.ruleSpansBelowRow.size(); ++r) {
+            if (!fullBelow[r] || grid.colEdges.size() < 2)
+                continue;
+            const int x0 = grid.colEdges[0], x1 = grid.colEdges[1];
+            int covered = 0;
+            for (const auto &[a, b] : grid.ruleSpansBelowRow[r])
+                covered += std::max(0, std::min(b, x1) - std::max(a, x0));
+            fullBelow[r] = covered >= 0.5 * (x1 - x0);
+        }
         for (int r = 0; r < std::min(rows - 1, 6); ++r) {
             if (fullBelow[r]) {
                 if (r >= 1)

@@ -324,7 +324,6 @@ void TstTableRecognition::ruledTwoColumnsWithMixedAlignment()
     // Short left-aligned amounts end far from the right frame line, which is then not
     // taken for the table's edge: the inner rule is not inside a frame any more.
     if (amountAlign == Qt::AlignLeft)
-        QEXPECT_FAIL("amounts left-aligned", "a frame line more than 2.5 text heights from the text is dropped", Abort);
     QVERIFY2(m.ruled && m.rows == 5 && m.cols == 2, grid(m) + " right edge at " + QByteArray::number(m.colEdges.back()));
     QVERIFY(m.cellAt(2, 1)->ruledRight);
     QCOMPARE(text(m, 0, 0), QString("Account"));
