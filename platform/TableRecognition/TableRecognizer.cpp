@@ -234,6 +234,99 @@ void spanHeadingsOverRules(TableLayoutResult &grid)
     });
 }
 
+// A heading over several columns (centred over them, no line drawn under it) is cut
+// by their boundaries at its word gaps. Above the first row of numbers, two
+// neighbouring cells whose texts continue one phrase of the text layer (consecutive
+// words, an ordinary word gap apart) over columns that both have text below are one.
+void joinHeadingPhrases(TableLayoutResult &grid, const TextLayerMatch &match, bool decimalComma)
+{
+    auto lineTexts = [&](std::vector<std::pair<size_t, size_t>> *where) {
+        std::vector<LayoutBox> boxes;
+        for (size_t c = 0; c < grid.cells.size(); ++c) {
+            for (size_t l = 0; l < grid.cells[c].lines.size(); ++l) {
+                boxes.push_back(grid.cells[c].lines[l]);
+                where->push_back({c, l});
+            }
+        }
+        return match.assign(boxes);
+    };
+    std::vector<std::pair<size_t, size_t>> where;
+    std::vector<TextLayerMatch::LineText> texts = lineTexts(&where);
+    auto numeric = [&](const std::string &text) {
+        return parseCellValue(text, decimalComma).type == CellValueType::Number;
+    };
+    // The first row of data: a label in the first column and a number beside it.
+    std::set<int> labelled;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (grid.cells[where[i].first].col == 0 && !texts[i].text.empty())
+            labelled.insert(grid.cells[where[i].first].row);
+    }
+    int dataRow = grid.rows;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const LayoutCell &cell = grid.cells[where[i].first];
+        if (cell.col > 0 && labelled.count(cell.row) && numeric(texts[i].text))
+            dataRow = std::min(dataRow, cell.row);
+    }
+    if (dataRow >= grid.rows || dataRow < 1)
+        return;
+    auto filled = [&](int row, int col) {
+        for (const LayoutCell &cell : grid.cells) {
+            if (cell.row <= row && cell.row + cell.rowSpan > row && cell.col <= col && cell.col + cell.colSpan > col)
+                return !cell.lines.empty();
+        }
+        return false;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < texts.size() && !changed; ++i) {
+            for (size_t j = 0; j < texts.size() && !changed; ++j) {
+                if (texts[i].words.empty() || texts[j].words.empty())
+                    continue;
+                const size_t a = where[i].first, b = where[j].first;
+                LayoutCell &left = grid.cells[a];
+                const LayoutCell &right = grid.cells[b];
+                if (a == b || left.row != right.row || left.row + 1 >= dataRow || left.rowSpan != 1
+                    || right.rowSpan != 1 || left.col + left.colSpan != right.col || left.ruledRight || right.ruledLeft)
+                    continue;
+                const LayoutBox &lb = left.lines[where[i].second];
+                const LayoutBox &rb = right.lines[where[j].second];
+                if (std::min(lb.y1, rb.y1) - std::max(lb.y0, rb.y0) < 0.5 * std::min(lb.height(), rb.height()))
+                    continue;
+                const double gap = texts[j].wordSpans.front().first - texts[i].wordSpans.back().second;
+                if (texts[i].words.back() + 1 != texts[j].words.front() || gap > 0.8 * grid.glyphHeight
+                    || numeric(texts[i].text) || numeric(texts[j].text))
+                    continue;
+                bool under = false;
+                for (int c = left.col; c < left.col + left.colSpan; ++c)
+                    under = under || filled(left.row + 1, c);
+                bool underRight = false;
+                for (int c = right.col; c < right.col + right.colSpan; ++c)
+                    underRight = underRight || filled(left.row + 1, c);
+                if (!under || !underRight)
+                    continue;
+                LayoutBox &line = left.lines[where[i].second];
+                line = {std::min(line.x0, rb.x0), std::min(line.y0, rb.y0), std::max(line.x1, rb.x1),
+                        std::max(line.y1, rb.y1)};
+                for (size_t k = 0; k < right.lines.size(); ++k) {
+                    if (k != where[j].second)
+                        left.lines.push_back(right.lines[k]);
+                }
+                std::sort(left.lines.begin(), left.lines.end(),
+                          [](const LayoutBox &p, const LayoutBox &q) { return p.y0 < q.y0; });
+                left.colSpan += right.colSpan;
+                left.box.x1 = std::max(left.box.x1, right.box.x1);
+                left.ruledRight = right.ruledRight;
+                grid.cells.erase(grid.cells.begin() + b);
+                changed = true;
+            }
+        }
+        if (changed) {
+            where.clear();
+            texts = lineTexts(&where);
+        }
+    }
+}
+
 } // namespace
 
 struct TableRecognizer::Private {
@@ -365,8 +458,10 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     if (!layerWords.empty()) {
         match.reset(new TextLayerMatch(layerWords, scale, model.skewDegrees, pixGetWidth(work.get()),
                                        pixGetHeight(work.get())));
-        if (match->unusableShare() <= kMaxUnusableLayerShare)
+        if (match->unusableShare() <= kMaxUnusableLayerShare) {
             joinCellsSplittingWords(grid, *match);
+            joinHeadingPhrases(grid, *match, modelsUseDecimalComma(ocrModelsForLanguages(options.languages)));
+        }
     }
     if (cancelled)
         return RecognitionError::Cancelled;

@@ -207,8 +207,12 @@ std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<L
                     continue;
                 line.text += c->text;
                 ++line.chars;
-                if (line.words.empty() || line.words.back() != c->word)
+                if (line.words.empty() || line.words.back() != c->word) {
                     line.words.push_back(c->word);
+                    line.wordSpans.push_back({c->x0, c->x1});
+                }
+                line.wordSpans.back().first = std::min(line.wordSpans.back().first, c->x0);
+                line.wordSpans.back().second = std::max(line.wordSpans.back().second, c->x1);
                 spans.push_back({c->x0, c->x1});
                 previous = c;
             }

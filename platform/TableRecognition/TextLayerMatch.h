@@ -17,7 +17,8 @@ public:
         std::string text;      // the line's characters left to right, words apart
         double coverage = 0.0; // share of the line's width the characters cover
         int chars = 0;
-        std::vector<int> words; // layer words with characters on the line, in layer order
+        std::vector<int> words; // layer words with characters on the line, left to right
+        std::vector<std::pair<double, double>> wordSpans; // their x extents, parallel to words
     };
 
     TextLayerMatch(const std::vector<TextLayerWord> &words, double scale, double skewDegrees, int workWidth,
