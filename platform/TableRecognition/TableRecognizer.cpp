@@ -109,6 +109,34 @@ bool startsLowerCase(const std::string &s)
     return false;
 }
 
+// Makes cell b (right of or below cell a) part of cell a: line lb of b joins line la
+// of a, b's other lines move over, and a grows over b's grid positions.
+void joinCells(TableLayoutResult &grid, size_t a, size_t la, size_t b, size_t lb, bool sideBySide)
+{
+    LayoutCell &first = grid.cells[a];
+    const LayoutCell &second = grid.cells[b];
+    LayoutBox &line = first.lines[la];
+    const LayoutBox &other = second.lines[lb];
+    line = {std::min(line.x0, other.x0), std::min(line.y0, other.y0), std::max(line.x1, other.x1),
+            std::max(line.y1, other.y1)};
+    for (size_t k = 0; k < second.lines.size(); ++k) {
+        if (k != lb)
+            first.lines.push_back(second.lines[k]);
+    }
+    std::sort(first.lines.begin(), first.lines.end(),
+              [](const LayoutBox &p, const LayoutBox &q) { return p.y0 < q.y0; });
+    if (sideBySide) {
+        first.colSpan += second.colSpan;
+        first.box.x1 = std::max(first.box.x1, second.box.x1);
+        first.ruledRight = second.ruledRight;
+    } else {
+        first.rowSpan += second.rowSpan;
+        first.box.y1 = std::max(first.box.y1, second.box.y1);
+        first.ruledBottom = second.ruledBottom;
+    }
+    grid.cells.erase(grid.cells.begin() + b);
+}
+
 // A word of the text layer never runs over a cell boundary: where the layout split one
 // between two neighbouring cells of a row without a drawn line between them, the text
 // is a heading over both, and the two cells become one.
@@ -146,26 +174,7 @@ void joinCellsSplittingWords(TableLayoutResult &grid, const TextLayerMatch &matc
                     && first.row + first.rowSpan == second.row && !first.ruledBottom && !second.ruledTop;
                 if (a == b || !(sideBySide || stacked))
                     continue;
-                LayoutBox &line = first.lines[la];
-                const LayoutBox &other = second.lines[lb];
-                line = {std::min(line.x0, other.x0), std::min(line.y0, other.y0), std::max(line.x1, other.x1),
-                        std::max(line.y1, other.y1)};
-                for (size_t k = 0; k < second.lines.size(); ++k) {
-                    if (k != lb)
-                        first.lines.push_back(second.lines[k]);
-                }
-                std::sort(first.lines.begin(), first.lines.end(),
-                          [](const LayoutBox &p, const LayoutBox &q) { return p.y0 < q.y0; });
-                if (sideBySide) {
-                    first.colSpan += second.colSpan;
-                    first.box.x1 = std::max(first.box.x1, second.box.x1);
-                    first.ruledRight = second.ruledRight;
-                } else {
-                    first.rowSpan += second.rowSpan;
-                    first.box.y1 = std::max(first.box.y1, second.box.y1);
-                    first.ruledBottom = second.ruledBottom;
-                }
-                grid.cells.erase(grid.cells.begin() + b);
+                joinCells(grid, a, la, b, lb, sideBySide);
                 changed = true;
                 break;
             }
@@ -304,19 +313,7 @@ void joinHeadingPhrases(TableLayoutResult &grid, const TextLayerMatch &match, bo
                     underRight = underRight || filled(left.row + 1, c);
                 if (!under || !underRight)
                     continue;
-                LayoutBox &line = left.lines[where[i].second];
-                line = {std::min(line.x0, rb.x0), std::min(line.y0, rb.y0), std::max(line.x1, rb.x1),
-                        std::max(line.y1, rb.y1)};
-                for (size_t k = 0; k < right.lines.size(); ++k) {
-                    if (k != where[j].second)
-                        left.lines.push_back(right.lines[k]);
-                }
-                std::sort(left.lines.begin(), left.lines.end(),
-                          [](const LayoutBox &p, const LayoutBox &q) { return p.y0 < q.y0; });
-                left.colSpan += right.colSpan;
-                left.box.x1 = std::max(left.box.x1, right.box.x1);
-                left.ruledRight = right.ruledRight;
-                grid.cells.erase(grid.cells.begin() + b);
+                joinCells(grid, a, where[i].second, b, where[j].second, true);
                 changed = true;
             }
         }
