@@ -476,6 +476,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     std::vector<PixPtr> crops;
     std::vector<OcrEnginePool::Line> jobs;
     std::vector<std::pair<int, int>> owner; // cell, line
+    std::vector<std::vector<int>> inkColumns; // per job: x of the columns with ink
     const int W = pixGetWidth(work.get());
     const int H = pixGetHeight(work.get());
     for (size_t c = 0; c < grid.cells.size(); ++c) {
@@ -505,6 +506,21 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
             if (mean < 110)
                 pixInvert(clip.get(), clip.get());
+            // Where the line has ink, for judging how much of it a text layer covers.
+            {
+                const int t = darkThreshold(clip.get());
+                PixPtr binary(pixThresholdToBinary(clip.get(), t < 0 ? 128 : std::min(t, 200)));
+                NUMA *columns = binary ? pixCountPixelsByColumn(binary.get()) : nullptr;
+                std::vector<int> ink;
+                for (int i = 0; columns && i < numaGetCount(columns); ++i) {
+                    l_float32 v = 0;
+                    numaGetFValue(columns, i, &v);
+                    if (v > 0)
+                        ink.push_back(x0 + i);
+                }
+                numaDestroy(&columns);
+                inkColumns.push_back(std::move(ink));
+            }
             PixPtr padded(pixAddBorder(clip.get(), kLinePadding, 255));
             OcrEnginePool::Line job;
             job.image = padded.get();
@@ -583,8 +599,27 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             layerText = match->assign(boxes);
         }
     }
+    // The share of a line's ink (by column) that lies under the layer's characters: specks
+    // and rule remnants beside the text do not count against the layer.
+    auto inkCovered = [&](size_t i) {
+        const std::vector<int> &ink = inkColumns[i];
+        if (ink.empty())
+            return layerText[i].coverage;
+        const double slack = 0.15 * grid.glyphHeight;
+        const auto &spans = layerText[i].charSpans;
+        size_t hit = 0, k = 0;
+        for (int x : ink) {
+            while (k < spans.size() && spans[k].second + slack < x)
+                ++k;
+            bool inside = false;
+            for (size_t j = k; j < spans.size() && spans[j].first - slack <= x && !inside; ++j)
+                inside = x <= spans[j].second + slack;
+            hit += inside;
+        }
+        return double(hit) / double(ink.size());
+    };
     auto layerCovers = [&](size_t i) {
-        return i < layerText.size() && layerText[i].chars > 0 && layerText[i].coverage >= kMinLayerCoverage;
+        return i < layerText.size() && layerText[i].chars > 0 && inkCovered(i) >= kMinLayerCoverage;
     };
     std::vector<size_t> toRead, covered;
     for (size_t i = 0; i < jobs.size(); ++i)

@@ -227,6 +227,7 @@ std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<L
         }
         const double width = std::max(1, lines[i].width());
         line.coverage = std::min(1.0, covered / width);
+        line.charSpans = spans;
     }
     return out;
 }

@@ -19,6 +19,7 @@ public:
         int chars = 0;
         std::vector<int> words; // layer words with characters on the line, left to right
         std::vector<std::pair<double, double>> wordSpans; // their x extents, parallel to words
+        std::vector<std::pair<double, double>> charSpans; // x extents of the characters, sorted
     };
 
     TextLayerMatch(const std::vector<TextLayerWord> &words, double scale, double skewDegrees, int workWidth,
