@@ -93,6 +93,8 @@ private slots:
     void borderlessListedItemsStayRows();
     void borderlessLowerCaseContinuation_data();
     void borderlessLowerCaseContinuation();
+    void borderlessSpannerHeadings_data();
+    void borderlessSpannerHeadings();
     void lightTextOnMidToneShading();
     void languageLines_data();
     void languageLines();
@@ -321,9 +323,8 @@ void TstTableRecognition::ruledTwoColumnsWithMixedAlignment()
         {4, 0, "Closing", 1, 1, Qt::white, Qt::black, right}, {4, 1, "955", 1, 1, Qt::white, Qt::black, amountAlign},
     };
     const TableModel m = recognise(drawTable({560, 200}, 5, cells, true), QTest::currentDataTag());
-    // Short left-aligned amounts end far from the right frame line, which is then not
-    // taken for the table's edge: the inner rule is not inside a frame any more.
-    if (amountAlign == Qt::AlignLeft)
+    // Short left-aligned amounts end far from the right frame line, which must still be
+    // the table's edge, so the inner rule stays inside the frame.
     QVERIFY2(m.ruled && m.rows == 5 && m.cols == 2, grid(m) + " right edge at " + QByteArray::number(m.colEdges.back()));
     QVERIFY(m.cellAt(2, 1)->ruledRight);
     QCOMPARE(text(m, 0, 0), QString("Account"));
@@ -386,8 +387,12 @@ void TstTableRecognition::borderlessLowerCaseContinuation_data()
 {
     // The label's two lines, and the row (0 or 1) of the picture the values are on.
     QTest::addColumn<int>("valueLine");
-    QTest::newRow("values on the second line") << 1;
-    QTest::newRow("values on the first line") << 0;
+    QTest::addColumn<bool>("ruleBelow");
+    QTest::newRow("values on the second line") << 1 << false;
+    QTest::newRow("values on the first line") << 0 << false;
+    // Lines across the table under the header and under the label: a line under a row
+    // with one text cell makes that cell span nothing.
+    QTest::newRow("lines under the header and the label") << 0 << true;
 }
 
 void TstTableRecognition::borderlessLowerCaseContinuation()
@@ -395,21 +400,115 @@ void TstTableRecognition::borderlessLowerCaseContinuation()
     // A label wrapped onto a line that starts in lower case is one cell, wherever its
     // values sit; the capitalised line after it is a row again.
     QFETCH(int, valueLine);
-    const QVector<FixtureCell> cells = {
+    QFETCH(bool, ruleBelow);
+    QVector<FixtureCell> cells = {
         {0, 0, "Item"}, {0, 1, "Year 1"}, {0, 2, "Year 2"},
         {1, 0, "Rent"}, {1, 1, "1,200"}, {1, 2, "1,250"},
         {2, 0, "Total spent on"}, {3, 0, "education"},
         {2 + valueLine, 1, "3,400"}, {2 + valueLine, 2, "3,650"},
         {4, 0, "Travel"}, {4, 1, "800"}, {4, 2, "950"},
     };
-    const TableModel m = recognise(drawTable({300, 180, 180}, 5, cells, false),
-                                   QString("continuation-%1").arg(valueLine));
-    QVERIFY2(m.rows == 4 && m.cols == 3, grid(m));
+    // With the lines, a row more after the label, so that they cannot pass for lines
+    // drawn between the rows of a short table.
+    if (ruleBelow)
+        cells << FixtureCell{5, 0, "Food"} << FixtureCell{5, 1, "310"} << FixtureCell{5, 2, "330"};
+    QImage image = drawTable({300, 180, 180}, ruleBelow ? 6 : 5, cells, false);
+    if (ruleBelow) {
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 2));
+        for (int y : {80, 260}) // under picture rows 0 and 3
+            p.drawLine(20, y, image.width() - 20, y);
+    }
+    const TableModel m = recognise(image, QString("continuation-%1-%2").arg(valueLine).arg(ruleBelow));
+    QVERIFY2(m.rows == (ruleBelow ? 5 : 4) && m.cols == 3, grid(m));
     QCOMPARE(text(m, 2, 0), QString("Total spent on\neducation"));
+    QCOMPARE(m.cellAt(2, 0)->colSpan, 1);
     QCOMPARE(m.cellAt(2, 1)->number, 3400.0);
     QCOMPARE(m.cellAt(2, 2)->number, 3650.0);
     QCOMPARE(text(m, 3, 0), QString("Travel"));
     QCOMPARE(m.cellAt(3, 2)->number, 950.0);
+}
+
+void TstTableRecognition::borderlessSpannerHeadings_data()
+{
+    QTest::addColumn<int>("groupSpan");
+    QTest::addColumn<int>("bodyLines");
+    QTest::newRow("two groups, five data rows") << 2 << 5;
+    QTest::newRow("two groups, three data rows") << 2 << 3;
+    // Its line leaves only the first column out: still a spanner, not the header's end.
+    QTest::newRow("one group over the value columns") << 4 << 5;
+}
+
+void TstTableRecognition::borderlessSpannerHeadings()
+{
+    // A statistical table without row lines: a rule above, group headings each with a
+    // short line under its sub-columns, a rule under the header. The group headings
+    // span their sub-columns and the stub heading spans both header lines.
+    QFETCH(int, groupSpan);
+    QFETCH(int, bodyLines);
+    const QVector<int> colWidths{200, 170, 170, 170, 170};
+    QVector<QStringList> lines = {
+        groupSpan == 2 ? QStringList{"", "Total", "", "Public", ""} : QStringList{"", "Employed", "", "", ""},
+        {"Year", "Men", "Women", "Men", "Women"},
+        {"2001", "1,204", "1,310", "845", "902"},
+        {"2002", "1,251", "1,388", "871", "940"},
+        {"2003", "1,297", "1,402", "903", "977"},
+        {"2004", "1,310", "1,455", "918", "990"},
+        {"2005", "1,342", "1,470", "931", "1,012"},
+    };
+    lines.resize(2 + bodyLines);
+    QVector<int> colLeft{20};
+    for (int w : colWidths)
+        colLeft.append(colLeft.last() + w);
+    const int pitch = 60, textHeight = 44, right = colLeft.last();
+    auto lineTop = [&](int line) { return 40 + line * pitch + (line >= 2 ? 16 : 0); };
+    QImage image(right + 20, lineTop(lines.size()) + 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(28);
+        p.setFont(font);
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(colLeft[0], 26, right, 26);
+        const int spannerY = lineTop(1) - 8, headerRuleY = lineTop(2) - 12;
+        for (int c = 1; c < colWidths.size(); c += groupSpan)
+            p.drawLine(colLeft[c] + 10, spannerY, colLeft[c + groupSpan] - 10, spannerY);
+        p.drawLine(colLeft[0], headerRuleY, right, headerRuleY);
+        for (int l = 0; l < lines.size(); ++l) {
+            for (int c = 0; c < colWidths.size(); ++c) {
+                const bool group = l == 0;
+                const QRect rect(colLeft[c] + 12, lineTop(l), (group ? groupSpan : 1) * colWidths[c] - 24, textHeight);
+                const int align = c == 0 ? Qt::AlignLeft : group ? Qt::AlignHCenter : Qt::AlignRight;
+                p.drawText(rect, align | Qt::AlignVCenter, lines[l][c]);
+            }
+        }
+    }
+    const TableModel m = recognise(image, QString("spanner-headings-%1-%2").arg(groupSpan).arg(bodyLines));
+    QEXPECT_FAIL("two groups, three data rows", "two spanner lines on one level that together cover over half the width count as a "
+                 "long rule, and with a body of four lines or fewer the lines make the rows ruled", Abort);
+    QVERIFY2(m.rows == lines.size() && m.cols == 5, grid(m));
+    const TableCell *year = m.cellAt(0, 0);
+    QVERIFY2(year && year->row == 0 && year->rowSpan == 2 && year->text == "Year", grid(m));
+    for (int c = 1; c < 5; c += groupSpan) {
+        const TableCell *group = m.cellAt(0, c);
+        QVERIFY2(group && group->col == c && group->colSpan == groupSpan && group->rowSpan == 1, grid(m));
+        QCOMPARE(QString::fromStdString(group->text), lines[0][c]);
+    }
+    for (int c = 1; c < 5; ++c) {
+        const TableCell *sub = m.cellAt(1, c);
+        QVERIFY2(sub && sub->row == 1 && sub->col == c && sub->colSpan == 1, grid(m));
+        QCOMPARE(QString::fromStdString(sub->text), lines[1][c]);
+    }
+    for (int r = 2; r < lines.size(); ++r) {
+        QCOMPARE(text(m, r, 0), lines[r][0]);
+        for (int c = 1; c < 5; ++c) {
+            const TableCell *value = m.cellAt(r, c);
+            QVERIFY2(value && value->colSpan == 1 && value->type == CellValueType::Number, grid(m));
+            QCOMPARE(value->number, QString(lines[r][c]).remove(',').toDouble());
+        }
+    }
 }
 
 void TstTableRecognition::lightTextOnMidToneShading()
