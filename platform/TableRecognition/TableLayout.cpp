@@ -954,8 +954,11 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     std::vector<LayoutBox> rowRanges;
     {
         std::vector<const Rule *> longRules;
+        // Without drawn columns a row line runs across in one piece; spanner lines under
+        // group headings lie on one level in pieces and do not make rows.
         for (const Rule &r : hRules) {
-            if (r.pos > extent.y0 + tol && r.pos < extent.y1 - tol && r.coverage(extent.x0, extent.x1) > 0.5)
+            if (r.pos > extent.y0 + tol && r.pos < extent.y1 - tol && r.coverage(extent.x0, extent.x1) > 0.5
+                && (result.columnsRuled || r.longestSpan() > 0.5 * (extent.x1 - extent.x0)))
                 longRules.push_back(&r);
         }
         std::vector<int> linesPerBand;

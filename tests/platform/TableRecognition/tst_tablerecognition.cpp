@@ -486,8 +486,6 @@ void TstTableRecognition::borderlessSpannerHeadings()
         }
     }
     const TableModel m = recognise(image, QString("spanner-headings-%1-%2").arg(groupSpan).arg(bodyLines));
-    QEXPECT_FAIL("two groups, three data rows", "two spanner lines on one level that together cover over half the width count as a "
-                 "long rule, and with a body of four lines or fewer the lines make the rows ruled", Abort);
     QVERIFY2(m.rows == lines.size() && m.cols == 5, grid(m));
     const TableCell *year = m.cellAt(0, 0);
     QVERIFY2(year && year->row == 0 && year->rowSpan == 2 && year->text == "Year", grid(m));
