@@ -989,7 +989,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         // they are only header and footer rules.
         result.rowsRuled = linesPerBand.size() >= 2
             && ((result.columnsRuled && (linesPerBand.size() >= 3 || most <= 4))
-                || (single >= 0.6 * linesPerBand.size() && most <= 4));
+                || (linesPerBand.size() >= 4 && single >= 0.6 * linesPerBand.size() && most <= 4));
         if (result.rowsRuled) {
             for (const Rule &r : hRules) {
                 const bool inner = r.pos > extent.y0 + tol && r.pos < extent.y1 - tol;

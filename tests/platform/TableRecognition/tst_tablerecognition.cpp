@@ -388,11 +388,14 @@ void TstTableRecognition::borderlessLowerCaseContinuation_data()
     // The label's two lines, and the row (0 or 1) of the picture the values are on.
     QTest::addColumn<int>("valueLine");
     QTest::addColumn<bool>("ruleBelow");
-    QTest::newRow("values on the second line") << 1 << false;
-    QTest::newRow("values on the first line") << 0 << false;
+    QTest::addColumn<bool>("foodRow");
+    QTest::newRow("values on the second line") << 1 << false << false;
+    QTest::newRow("values on the first line") << 0 << false << false;
     // Lines across the table under the header and under the label: a line under a row
     // with one text cell makes that cell span nothing.
-    QTest::newRow("lines under the header and the label") << 0 << true;
+    QTest::newRow("lines under the header and the label") << 0 << true << true;
+    // Two lines in a short table are header and footer lines, not rows drawn apart.
+    QTest::newRow("two lines, short table") << 0 << true << false;
 }
 
 void TstTableRecognition::borderlessLowerCaseContinuation()
@@ -401,6 +404,7 @@ void TstTableRecognition::borderlessLowerCaseContinuation()
     // values sit; the capitalised line after it is a row again.
     QFETCH(int, valueLine);
     QFETCH(bool, ruleBelow);
+    QFETCH(bool, foodRow);
     QVector<FixtureCell> cells = {
         {0, 0, "Item"}, {0, 1, "Year 1"}, {0, 2, "Year 2"},
         {1, 0, "Rent"}, {1, 1, "1,200"}, {1, 2, "1,250"},
@@ -408,11 +412,9 @@ void TstTableRecognition::borderlessLowerCaseContinuation()
         {2 + valueLine, 1, "3,400"}, {2 + valueLine, 2, "3,650"},
         {4, 0, "Travel"}, {4, 1, "800"}, {4, 2, "950"},
     };
-    // With the lines, a row more after the label, so that they cannot pass for lines
-    // drawn between the rows of a short table.
-    if (ruleBelow)
+    if (foodRow)
         cells << FixtureCell{5, 0, "Food"} << FixtureCell{5, 1, "310"} << FixtureCell{5, 2, "330"};
-    QImage image = drawTable({300, 180, 180}, ruleBelow ? 6 : 5, cells, false);
+    QImage image = drawTable({300, 180, 180}, foodRow ? 6 : 5, cells, false);
     if (ruleBelow) {
         QPainter p(&image);
         p.setPen(QPen(Qt::black, 2));
@@ -420,7 +422,7 @@ void TstTableRecognition::borderlessLowerCaseContinuation()
             p.drawLine(20, y, image.width() - 20, y);
     }
     const TableModel m = recognise(image, QString("continuation-%1-%2").arg(valueLine).arg(ruleBelow));
-    QVERIFY2(m.rows == (ruleBelow ? 5 : 4) && m.cols == 3, grid(m));
+    QVERIFY2(m.rows == (foodRow ? 5 : 4) && m.cols == 3, grid(m));
     QCOMPARE(text(m, 2, 0), QString("Total spent on\neducation"));
     QCOMPARE(m.cellAt(2, 0)->colSpan, 1);
     QCOMPARE(m.cellAt(2, 1)->number, 3400.0);
