@@ -137,6 +137,49 @@ void joinCells(TableLayoutResult &grid, size_t a, size_t la, size_t b, size_t lb
     grid.cells.erase(grid.cells.begin() + b);
 }
 
+// A line that starts with a bullet: its first glyph is a small filled round blob,
+// set apart from the text after it. The OCR reads bullets as "@", "e" or "®".
+bool startsWithBullet(Pix *line, double glyph)
+{
+    const int t = darkThreshold(line);
+    PixPtr binary(pixThresholdToBinary(line, t < 0 ? 128 : t));
+    if (!binary)
+        return false;
+    BOXA *boxes = pixConnComp(binary.get(), nullptr, 8);
+    if (!boxes)
+        return false;
+    const int n = boxaGetCount(boxes);
+    int first = -1, fx = 0, fy = 0, fw = 0, fh = 0;
+    for (int i = 0; i < n; ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
+        if (std::max(w, h) < 0.15 * glyph)
+            continue; // a speck
+        if (first < 0 || x < fx) {
+            first = i;
+            fx = x, fy = y, fw = w, fh = h;
+        }
+    }
+    int next = 1 << 30;
+    for (int i = 0; i < n && first >= 0; ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
+        if (i != first && std::max(w, h) >= 0.15 * glyph && x >= fx + fw)
+            next = std::min(next, x);
+    }
+    boxaDestroy(&boxes);
+    if (first < 0 || fh < 0.25 * glyph || fh > 1.5 * glyph || fw < 0.7 * fh || fw > 1.4 * fh
+        || next - (fx + fw) < 0.25 * glyph)
+        return false;
+    BOX *box = boxCreate(fx, fy, fw, fh);
+    PixPtr blob(pixClipRectangle(binary.get(), box, nullptr));
+    boxDestroy(&box);
+    l_int32 ink = 0;
+    if (!blob || pixCountPixels(blob.get(), &ink, nullptr) != 0)
+        return false;
+    return ink >= 0.7 * fw * fh; // a disc fills 0.79 of its box, a letter "o" or "e" about half
+}
+
 // A word of the text layer never runs over a cell boundary: where the layout split one
 // between two neighbouring cells of a row without a drawn line between them, the text
 // is a heading over both, and the two cells become one.
@@ -477,6 +520,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     std::vector<OcrEnginePool::Line> jobs;
     std::vector<std::pair<int, int>> owner; // cell, line
     std::vector<std::vector<int>> inkColumns; // per job: x of the columns with ink
+    std::vector<bool> bullets;                // per job: the line starts with a bullet
     const int W = pixGetWidth(work.get());
     const int H = pixGetHeight(work.get());
     for (size_t c = 0; c < grid.cells.size(); ++c) {
@@ -521,6 +565,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
                 numaDestroy(&columns);
                 inkColumns.push_back(std::move(ink));
             }
+            bullets.push_back(startsWithBullet(clip.get(), grid.glyphHeight));
             PixPtr padded(pixAddBorder(clip.get(), kLinePadding, 255));
             OcrEnginePool::Line job;
             job.image = padded.get();
@@ -665,6 +710,16 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     }
     if (cancelled)
         return RecognitionError::Cancelled;
+    // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!bullets[i] || (useLayer && layerCovers(i)) || texts[i].text.empty())
+            continue;
+        std::string &text = texts[i].text;
+        const size_t space = text.find(' ');
+        const std::string head = text.substr(0, space);
+        if (space != std::string::npos && utf8Length(head) <= 2)
+            text = "\u2022" + text.substr(space);
+    }
     timings.layerLines = useLayer ? int(covered.size()) : 0;
     timings.ocrMs = msSince(ocrStart);
     timings.lines = int(jobs.size());

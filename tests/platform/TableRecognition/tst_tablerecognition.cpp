@@ -96,6 +96,7 @@ private slots:
     void borderlessSpannerHeadings_data();
     void borderlessSpannerHeadings();
     void lightTextOnMidToneShading();
+    void bulletedCell();
     void languageLines_data();
     void languageLines();
     void badInput_data();
@@ -532,6 +533,21 @@ void TstTableRecognition::lightTextOnMidToneShading()
     QCOMPARE(text(m, 1, 2), QString("Share"));
     QCOMPARE(text(m, 2, 0), QString("Austria"));
     QCOMPARE(m.cellAt(3, 1)->number, 123.0);
+}
+
+void TstTableRecognition::bulletedCell()
+{
+    // Heavy round bullets, which the OCR alone reads as "@" or "e".
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Property"}, {0, 1, "Reasons"},
+        {1, 0, "Clarity"}, {1, 1, QString::fromUtf8("\u25CF  Not relevant\n\u25CF  Many questions")},
+        {2, 0, "Range"}, {2, 1, QString::fromUtf8("\u25CF  Skewed answers")},
+    };
+    const TableModel m = recognise(drawTable({260, 460}, 3, cells, true), "bullets");
+    QVERIFY2(m.rows == 3 && m.cols == 2, grid(m));
+    QCOMPARE(text(m, 1, 1), QString::fromUtf8("\u2022 Not relevant\n\u2022 Many questions"));
+    QCOMPARE(text(m, 2, 1), QString::fromUtf8("\u2022 Skewed answers"));
+    QCOMPARE(text(m, 1, 0), QString("Clarity"));
 }
 
 void TstTableRecognition::languageLines_data()
