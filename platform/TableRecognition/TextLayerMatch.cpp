@@ -121,12 +121,23 @@ double TextLayerMatch::unusableShare() const
 std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<LayoutBox> &lines) const
 {
     std::vector<std::vector<const Char *>> owned(lines.size());
+    // Lines by their top, so each character looks only at the lines level with it.
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a].y0 < lines[b].y0; });
+    int tallest = 0;
+    for (const LayoutBox &b : lines)
+        tallest = std::max(tallest, b.height());
     for (const Char &c : m_chars) {
         const double mx = (c.x0 + c.x1) / 2.0;
         const double h = c.y1 - c.y0;
         int best = -1;
         double bestOverlap = 0.0;
-        for (size_t i = 0; i < lines.size(); ++i) {
+        auto k = std::lower_bound(order.begin(), order.end(), c.y0 - tallest,
+                                  [&](size_t i, double y) { return lines[i].y0 < y; });
+        for (; k != order.end() && lines[*k].y0 < c.y1; ++k) {
+            const size_t i = *k;
             const LayoutBox &b = lines[i];
             const double slack = 0.3 * std::min<double>(h, b.height());
             if (mx < b.x0 - slack || mx > b.x1 + slack)
@@ -134,7 +145,7 @@ std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<L
             const double overlap = std::min<double>(c.y1, b.y1) - std::max<double>(c.y0, b.y0);
             if (overlap < 0.3 * std::min<double>(h, b.height()))
                 continue;
-            if (overlap > bestOverlap) {
+            if (overlap > bestOverlap || (overlap == bestOverlap && best >= 0 && int(i) < best)) {
                 bestOverlap = overlap;
                 best = int(i);
             }
