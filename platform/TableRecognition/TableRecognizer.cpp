@@ -987,6 +987,71 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         }
     }
 
+    // Two numbers on one line of a cell, beside an empty cell of a column of numbers:
+    // the column boundary fell on the wrong side of the second (or the first) number.
+    {
+        auto numberCount = [&](int col) {
+            int n = 0;
+            for (const Work &w : cells)
+                n += w.layout.col == col && w.layout.colSpan == 1 && w.lines.size() == 1
+                    && parseCellValue(w.lines.front(), decimalComma).type == CellValueType::Number;
+            return n;
+        };
+        auto cellAt = [&](int row, int col) -> Work * {
+            for (Work &w : cells) {
+                if (w.layout.row <= row && w.layout.row + w.layout.rowSpan > row && w.layout.col <= col
+                    && w.layout.col + w.layout.colSpan > col)
+                    return &w;
+            }
+            return nullptr;
+        };
+        const size_t count = cells.size();
+        for (size_t i = 0; i < count; ++i) {
+            Work &w = cells[i];
+            if (w.lines.size() != 1 || w.layout.colSpan > 2 || w.layout.rowSpan != 1)
+                continue;
+            const std::string &line = w.lines.front();
+            const size_t space = line.find(' ');
+            if (space == std::string::npos || line.find(' ', space + 1) != std::string::npos)
+                continue;
+            const std::string first = line.substr(0, space), second = line.substr(space + 1);
+            // Footnote marks ("10,000 (1)") are not a second number.
+            auto digits = [](const std::string &t) { return std::count_if(t.begin(), t.end(), ::isdigit); };
+            if (parseCellValue(first, decimalComma).type != CellValueType::Number
+                || parseCellValue(second, decimalComma).type != CellValueType::Number || digits(first) < 2
+                || digits(second) < 2)
+                continue;
+            if (w.layout.colSpan == 2) {
+                // Run together over two columns of numbers: one number each.
+                if (2 * numberCount(w.layout.col) < rows - 1 || 2 * numberCount(w.layout.col + 1) < rows - 1)
+                    continue;
+                Work right = w;
+                right.layout.col = w.layout.col + 1;
+                right.layout.colSpan = 1;
+                right.layout.box.x0 = grid.colEdges[right.layout.col];
+                right.lines = {second};
+                w.layout.colSpan = 1;
+                w.layout.box.x1 = grid.colEdges[right.layout.col];
+                w.lines = {first};
+                cells.push_back(right);
+                continue;
+            }
+            for (int side : {1, -1}) {
+                Work *other = cellAt(w.layout.row, w.layout.col + side);
+                if (!other || !other->lines.empty() || other->layout.colSpan != 1 || other->layout.rowSpan != 1
+                    || 2 * numberCount(w.layout.col + side) < rows - 1)
+                    continue;
+                other->lines = {side > 0 ? second : first};
+                w.lines = {side > 0 ? first : second};
+                other->confSum = w.confSum / 2;
+                other->confWeight = w.confWeight / 2;
+                w.confSum /= 2;
+                w.confWeight /= 2;
+                break;
+            }
+        }
+    }
+
     // The model, in picture coordinates.
     model.rows = rows;
     model.cols = grid.cols;
