@@ -8,6 +8,11 @@
 #include "TableWorkbookWriter.h"
 #endif
 
+#include <OrbPdfViewer.h>
+#include <PictureTextLayer.h>
+#include <QuillAreaSnapshot.h>
+
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +36,10 @@ namespace {
 // The area rendered the way the conversion does it: the page scaled so the
 // area's longer side is 4000 px (lowered by 100 while the renderer fails),
 // cropped, saved as a JPEG at 200 dpi.
-QString renderArea(const QString &document, int page, const QRectF &area, const QString &folder, QString *error)
+// With withText, a PDF's own words in the area go into the picture as the conversion
+// adds them (the viewer's page and the area's snapshot pixels).
+QString renderArea(const QString &document, int page, const QRectF &area, const QString &folder, bool withText,
+                   QString *error)
 {
     QImage crop;
     if (QFileInfo(document).suffix().toLower() == "pdf") {
@@ -77,6 +85,17 @@ QString renderArea(const QString &document, int page, const QRectF &area, const 
     if (!crop.save(path)) {
         *error = "cannot save " + path;
         return {};
+    }
+    if (withText && QFileInfo(document).suffix().toLower() == "pdf") {
+        OrbPdfViewer viewer;
+        if (viewer.open(document)) {
+            viewer.showPage(page);
+            viewer.addItem(area);
+            const std::vector<gridlift::TextLayerWord> words =
+                QuillAreaSnapshot::areaText(&viewer, document, crop.size());
+            if (!words.empty() && !gridlift::writePictureTextLayer(QFile::encodeName(path).toStdString(), words))
+                fprintf(stderr, "cannot add the text layer to %s\n", qPrintable(path));
+        }
     }
     return path;
 }
@@ -135,7 +154,7 @@ int main(int argc, char *argv[])
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTextStream out(stdout);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -152,7 +171,9 @@ int main(int argc, char *argv[])
     QCommandLineOption langOpt("languages", "Languages, joined with ','.", "list", "English");
     QCommandLineOption saveOpt("save-dir", "Converter mode: folder for the workbook.", "dir");
     QCommandLineOption keepOpt("keep-pictures", "Keep rendered pictures in this folder.", "dir");
-    parser.addOptions({manifestOpt, caseOpt, kindOpt, dumpOpt, threadsOpt, pageOpt, areaOpt, langOpt, saveOpt, keepOpt});
+    QCommandLineOption ocrOnlyOpt("ocr-only", "Leave a PDF's own text out of the picture: OCR reads everything.");
+    parser.addOptions(
+        {manifestOpt, caseOpt, kindOpt, dumpOpt, threadsOpt, pageOpt, areaOpt, langOpt, saveOpt, keepOpt, ocrOnlyOpt});
     parser.process(app);
 
     gridlift::RecognitionOptions options;
@@ -173,7 +194,7 @@ int main(int argc, char *argv[])
         QString error;
         const QString picture = renderArea(docs[0], parser.value(pageOpt).toInt(),
                                            QRectF(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()),
-                                           pictureDir, &error);
+                                           pictureDir, !parser.isSet(ocrOnlyOpt), &error);
         if (picture.isEmpty()) {
             fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
@@ -231,7 +252,7 @@ int main(int argc, char *argv[])
         QString error;
         const QString picture = renderArea(root + "/" + f[1], f[2].toInt(),
                                            QRectF(f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble()),
-                                           pictureDir, &error);
+                                           pictureDir, !parser.isSet(ocrOnlyOpt), &error);
         bool ok = false;
         const Grid expected = readCsvGrid(root + "/" + f[7], &ok);
         gridlift::TableModel model;
