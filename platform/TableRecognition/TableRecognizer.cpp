@@ -1016,7 +1016,9 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
                 continue;
             const std::string first = line.substr(0, space), second = line.substr(space + 1);
             // Footnote marks ("10,000 (1)") are not a second number.
-            auto digits = [](const std::string &t) { return std::count_if(t.begin(), t.end(), ::isdigit); };
+            auto digits = [](const std::string &t) {
+                return std::count_if(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+            };
             if (parseCellValue(first, decimalComma).type != CellValueType::Number
                 || parseCellValue(second, decimalComma).type != CellValueType::Number || digits(first) < 2
                 || digits(second) < 2)

@@ -145,6 +145,14 @@ bool writePictureTextLayer(const std::string &jpegPath, const std::vector<TextLa
 
 std::vector<TextLayerWord> readPictureTextLayer(const std::string &path)
 {
+    {
+        // Most pictures are not JPEGs with a layer: look at the start before reading it all.
+        std::ifstream in(path, std::ios::binary);
+        char start[2] = {};
+        if (!in.read(start, 2) || static_cast<unsigned char>(start[0]) != 0xFF
+            || static_cast<unsigned char>(start[1]) != 0xD8)
+            return {};
+    }
     std::string bytes;
     if (!readFile(path, &bytes) || bytes.size() < 4 || byteAt(bytes, 0) != 0xFF || byteAt(bytes, 1) != 0xD8)
         return {};
