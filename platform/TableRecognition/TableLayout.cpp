@@ -161,15 +161,12 @@ int findRoot(std::vector<int> &parent, int i)
 
 } // namespace
 
-int darkThreshold(Pix *gray)
+namespace {
+
+// The 256 bins of a grey histogram (taken over), and their sum.
+double histogramCounts(NUMA *hist, double counts[256])
 {
-    NUMA *hist = pixGetGrayHistogram(gray, 1);
-    if (!hist)
-        return -1;
-    double counts[256];
     double total = 0;
-    int lo = 255;
-    int hi = 0;
     for (int i = 0; i < 256; ++i) {
         l_float32 v = 0;
         numaGetFValue(hist, i, &v);
@@ -177,6 +174,33 @@ int darkThreshold(Pix *gray)
         total += v;
     }
     numaDestroy(&hist);
+    return total;
+}
+
+} // namespace
+
+std::vector<bool> columnsWithInk(Pix *binary)
+{
+    std::vector<bool> ink;
+    NUMA *columns = binary ? pixCountPixelsByColumn(binary) : nullptr;
+    for (int i = 0; columns && i < numaGetCount(columns); ++i) {
+        l_float32 v = 0;
+        numaGetFValue(columns, i, &v);
+        ink.push_back(v > 0);
+    }
+    numaDestroy(&columns);
+    return ink;
+}
+
+int darkThreshold(Pix *gray)
+{
+    NUMA *hist = pixGetGrayHistogram(gray, 1);
+    if (!hist)
+        return -1;
+    double counts[256];
+    const double total = histogramCounts(hist, counts);
+    int lo = 255;
+    int hi = 0;
     // Ignore the darkest and brightest thousandth so a few noisy pixels do not count as contrast.
     double acc = 0;
     for (int i = 0; i < 256; ++i) {
@@ -315,14 +339,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
                 NUMA *hist = area ? pixGetGrayHistogramMasked(clip.get(), area.get(), 0, 0, 1)
                                   : pixGetGrayHistogram(clip.get(), 1);
                 double counts[256];
-                double total = 0;
-                for (int i = 0; i < 256; ++i) {
-                    l_float32 v = 0;
-                    numaGetFValue(hist, i, &v);
-                    counts[i] = v;
-                    total += v;
-                }
-                numaDestroy(&hist);
+                const double total = histogramCounts(hist, counts);
                 double acc = 0;
                 int med = 0;
                 for (; med < 255 && acc + counts[med] < total / 2; ++med)
@@ -418,16 +435,8 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
             boxDestroy(&box);
             if (!strip)
                 return 0.0;
-            NUMA *columns = pixCountPixelsByColumn(strip.get());
-            int hit = 0;
-            const int n = numaGetCount(columns);
-            for (int i = 0; i < n; ++i) {
-                l_float32 v = 0;
-                numaGetFValue(columns, i, &v);
-                hit += v > 0;
-            }
-            numaDestroy(&columns);
-            return n ? double(hit) / n : 0.0;
+            const std::vector<bool> ink = columnsWithInk(strip.get());
+            return ink.empty() ? 0.0 : double(std::count(ink.begin(), ink.end(), true)) / ink.size();
         };
         return share(b.y0 - 1 - band, b.y0 - 1) > 0.35 && share(b.y1 + 1, b.y1 + 1 + band) > 0.35;
     };

@@ -65,6 +65,9 @@ double estimateGlyphHeight(Pix *binary);
 // Grey level of the paper: the commonest light value.
 int paperLevel(Pix *gray);
 
+// For each column of a 1 bpp picture: whether it holds any ink.
+std::vector<bool> columnsWithInk(Pix *binary);
+
 // Otsu threshold of an 8 bpp picture, or -1 when it has no contrast at all.
 int darkThreshold(Pix *gray);
 

@@ -554,15 +554,12 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             {
                 const int t = darkThreshold(clip.get());
                 PixPtr binary(pixThresholdToBinary(clip.get(), t < 0 ? 128 : std::min(t, 200)));
-                NUMA *columns = binary ? pixCountPixelsByColumn(binary.get()) : nullptr;
+                const std::vector<bool> hasInk = columnsWithInk(binary.get());
                 std::vector<int> ink;
-                for (int i = 0; columns && i < numaGetCount(columns); ++i) {
-                    l_float32 v = 0;
-                    numaGetFValue(columns, i, &v);
-                    if (v > 0)
-                        ink.push_back(x0 + i);
+                for (size_t i = 0; i < hasInk.size(); ++i) {
+                    if (hasInk[i])
+                        ink.push_back(x0 + int(i));
                 }
-                numaDestroy(&columns);
                 inkColumns.push_back(std::move(ink));
             }
             bullets.push_back(startsWithBullet(clip.get(), grid.glyphHeight));
