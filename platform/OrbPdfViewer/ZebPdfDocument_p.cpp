@@ -22,10 +22,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("ZebPdfViewer", text);
 }
 
+// What a document is comes from its content alone, whatever its name says.
 bool looksLikePdf(const QString &path)
 {
-    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
-        return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

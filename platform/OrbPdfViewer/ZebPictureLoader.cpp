@@ -1,12 +1,40 @@
 #include "ZebPictureLoader.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
 namespace {
 // Pictures above this are refused before decoding (about 1 GB as 32-bit pixels).
 constexpr qint64 MaxPicturePixels = 256LL * 1024 * 1024;
+
+// False when an uncompressed BMP file ends before its last pixel row: the
+// decoder fills the missing rows with whatever it has and reports success.
+bool bmpPixelsComplete(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(34);
+    if (head.size() < 34 || !head.startsWith("BM"))
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
+    const quint32 pixelOffset = qFromLittleEndian<quint32>(bytes + 10);
+    const quint32 headerSize = qFromLittleEndian<quint32>(bytes + 14);
+    if (headerSize < 40)
+        return true; // the old core header: left to the decoder
+    const qint64 width = qFromLittleEndian<qint32>(bytes + 18);
+    const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(bytes + 22)));
+    const int bitsPerPixel = qFromLittleEndian<quint16>(bytes + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(bytes + 30);
+    constexpr quint32 Uncompressed = 0, BitFields = 3;
+    if (compression != Uncompressed && compression != BitFields)
+        return true; // run-length data has no fixed size
+    const qint64 stride = ((width * bitsPerPixel + 31) / 32) * 4;
+    return file.size() >= qint64(pixelOffset) + stride * height;
 }
+} // namespace
 
 QStringList ZebPictureLoader::supportedFormats()
 {
@@ -34,6 +62,8 @@ QImage ZebPictureLoader::load(const QString &path, QString *reason)
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels)
         return fail("The picture is too large to be shown.");
+    if (format == QLatin1String("bmp") && !bmpPixelsComplete(path))
+        return fail("The picture is damaged and cannot be read.");
     QImage image = reader.read();
     if (image.isNull())
         return fail("The picture is damaged and cannot be read.");

@@ -3,6 +3,7 @@
 // result filing as the identification command.
 
 #include <OrbDiagramItem.h>
+#include <OrbLog.h>
 #include <OrbMessageBox.h>
 #include <OrbOCRClient.h>
 #include <OrbPDFPreviewFrame.h>
@@ -22,11 +23,27 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 enum ExitCode { ExitOk = 0, ExitBadInput = 2, ExitRecognitionFailed = 3 };
+
+// The smallest side an area may have, in pixels of the rendered picture (200 dpi).
+constexpr double MinAreaSidePixels = 8.0;
+constexpr double PictureDpi = 200.0;
+constexpr double PointsPerInch = 72.0;
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
 
 struct Options
 {
@@ -100,8 +117,10 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
         const QStringList parts = parser.value(QStringLiteral("area")).split(QLatin1Char(','));
         double v[4] = {};
         bool ok = parts.size() == 4;
-        for (int i = 0; ok && i < 4; ++i)
+        for (int i = 0; ok && i < 4; ++i) {
             v[i] = parts[i].trimmed().toDouble(&ok);
+            ok = ok && std::isfinite(v[i]);
+        }
         if (!ok || v[2] <= 0.0 || v[3] <= 0.0)
             return QStringLiteral("--area wants X,Y,W,H with a positive width and height, not \"%1\"")
                 .arg(parser.value(QStringLiteral("area")));
@@ -109,9 +128,18 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
         options->area = QRectF(v[0], v[1], v[2], v[3]);
     }
     if (parser.isSet(QStringLiteral("languages"))) {
-        for (const QString &name : parser.value(QStringLiteral("languages")).split(QLatin1Char(','))) {
-            if (!name.trimmed().isEmpty())
-                options->languages << name.trimmed();
+        const QStringList known = QuillEngine::knownLanguages();
+        for (const QString &raw : parser.value(QStringLiteral("languages")).split(QLatin1Char(','))) {
+            const QString name = raw.trimmed();
+            if (name.isEmpty())
+                continue;
+            auto match = std::find_if(known.begin(), known.end(), [&name](const QString &code) {
+                return code.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (match == known.end())
+                return QStringLiteral("unknown language \"%1\" (known: %2)").arg(name, known.join(QStringLiteral(", ")));
+            if (!options->languages.contains(*match))
+                options->languages << *match;
         }
         if (options->languages.isEmpty())
             return QStringLiteral("--languages wants at least one language name");
@@ -120,7 +148,12 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
         const QString dir = parser.value(QStringLiteral("save-dir"));
         if (dir.isEmpty())
             return QStringLiteral("--save-dir wants a folder");
+        if (hasControlCharacter(dir))
+            return QStringLiteral("--save-dir must not hold control characters");
         options->saveDir = QFileInfo(dir).absoluteFilePath();
+        const QFileInfo info(options->saveDir);
+        if (info.exists() && !info.isDir())
+            return QStringLiteral("--save-dir %1 is a file, not a folder").arg(QDir::toNativeSeparators(options->saveDir));
     }
     return QString();
 }
@@ -148,6 +181,8 @@ int main(int argc, char *argv[])
         qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gridlift-convert"));
+    OrbLog::initLog(QFile::encodeName(OrbLog::logPathFor(QStringLiteral("gridlift-convert"))).constData(),
+                    OrbLog::defaultLogLevel());
     // Notices the frames would show (a document that does not open) become the error line.
     QString notice;
     OrbMessageBox::setInterceptor([&notice](const QString &text, OrbInformationIconType, const QString &, QWidget *) {
@@ -195,6 +230,14 @@ int main(int argc, char *argv[])
         return fail(ExitBadInput, QStringLiteral("the area lies outside the page (%1 x %2)")
                                       .arg(pageRect.width())
                                       .arg(pageRect.height()));
+    // A few pixels hold no table; the picture would not be worth reading.
+    const double pixelsPerUnit = viewer->isPicture() ? 1.0 : PictureDpi / PointsPerInch;
+    if (std::min(area.width(), area.height()) * pixelsPerUnit < MinAreaSidePixels)
+        return fail(ExitBadInput, QStringLiteral("the area %1 x %2 is too small to hold a table (each side at least %3 %4)")
+                                      .arg(area.width())
+                                      .arg(area.height())
+                                      .arg(MinAreaSidePixels / pixelsPerUnit, 0, 'g', 3)
+                                      .arg(viewer->isPicture() ? QStringLiteral("pixels") : QStringLiteral("points")));
     viewer->clearItems();
     viewer->addItem(area);
 
@@ -205,6 +248,7 @@ int main(int argc, char *argv[])
     QEventLoop loop;
     auto *thread = new QThread;
     auto *worker = new QuillIdentForRectWorker(&frame, options.document);
+    worker->setFiledPause(0); // no progress dialog to show the last step
     worker->moveToThread(thread);
     QObject::connect(thread, SIGNAL(started()), worker, SLOT(doWork()));
     QObject::connect(thread, SIGNAL(finished()), worker, SLOT(deleteLater()));
@@ -234,7 +278,7 @@ int main(int argc, char *argv[])
 
     if (failed)
         return fail(ExitRecognitionFailed,
-                    QStringLiteral("recognition failed: %1").arg(errorText.isEmpty() ? QStringLiteral("unknown error") : errorText));
+                    QStringLiteral("conversion failed: %1").arg(errorText.isEmpty() ? QStringLiteral("unknown error") : errorText));
     if (resultFile.isEmpty())
         return fail(ExitRecognitionFailed, QStringLiteral("recognition failed: the service returned no table"));
     QTextStream(stdout) << QDir::toNativeSeparators(resultFile) << '\n';

@@ -98,8 +98,13 @@ void OrbLog::logFatal(QString message)
 
 QString OrbLog::defaultLogPath()
 {
+    return logPathFor(QStringLiteral("Gridlift"));
+}
+
+QString OrbLog::logPathFor(const QString &program)
+{
     const QString dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(dataRoot).filePath(QStringLiteral("Gridlift/Gridlift.log"));
+    return QDir(dataRoot).filePath(QStringLiteral("Gridlift/%1.log").arg(program));
 }
 
 int OrbLog::defaultLogLevel()

@@ -41,6 +41,10 @@ public:
     // The log file the application uses: "Gridlift/Gridlift.log" in the
     // per-user data location (~/.local/share on Linux).
     static QString defaultLogPath();
+    // The log file of another program of the application ("Gridlift/<program>.log"
+    // beside the application's), so that tools started alongside it do not
+    // truncate its log.
+    static QString logPathFor(const QString &program);
     // The threshold the application uses: InfoLevel.
     static int defaultLogLevel();
 };

@@ -9,6 +9,23 @@
 
 #include <map>
 
+namespace {
+
+// Sheet names tried after the first when the book already uses them.
+constexpr int MaxSheetNameTries = 10000;
+
+// Sheet names compare without regard to case in workbooks.
+bool hasSheetNamed(libxl::IBookT<wchar_t> *book, const QString &name)
+{
+    for (int i = 0; i < book->sheetCount(); ++i) {
+        if (QString::fromWCharArray(book->getSheet(i)->name()).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 OrbExcel::OrbExcel(const QString &path, bool binary)
     : m_book(createXLSBook(binary))
     , m_path(path)
@@ -153,8 +170,14 @@ bool OrbExcel::copySheet(libxl::ISheetT<wchar_t> *source)
 {
     if (!source || !m_book)
         return false;
-    const QString name = QStringLiteral("Sheet%1").arg(m_book->sheetCount() + 1);
-    libxl::ISheetT<wchar_t> *target = m_book->addSheet(qstring2wchar_t(name).c_str(), nullptr);
+    // The first free "SheetN" from the new sheet's position on: a book may already
+    // use that name for another sheet (Sheet1 and Sheet3 of two sheets).
+    libxl::ISheetT<wchar_t> *target = nullptr;
+    for (int n = m_book->sheetCount() + 1; !target && n <= m_book->sheetCount() + 1 + MaxSheetNameTries; ++n) {
+        const QString name = QStringLiteral("Sheet%1").arg(n);
+        if (!hasSheetNamed(m_book, name))
+            target = m_book->addSheet(qstring2wchar_t(name).c_str(), nullptr);
+    }
     if (!target)
         return false;
 

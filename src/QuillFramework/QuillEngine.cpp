@@ -21,11 +21,19 @@ void QuillEngine::setLanguage(const QStringList &languages)
     m_pSettings->setValue(LanguageKey, languages.join(QLatin1Char(',')));
 }
 
+QStringList QuillEngine::knownLanguages()
+{
+    return {QStringLiteral("English"), QStringLiteral("ChineseTaiwan"), QStringLiteral("PortugueseStandard"),
+            QStringLiteral("Indonesian"), QStringLiteral("Vietnamese")};
+}
+
 QString QuillEngine::getSavePath() const
 {
-    if (!m_pSettings->contains(SavePathKey))
+    // An empty folder would mean the current folder of whatever process files the result.
+    const QString path = m_pSettings->value(SavePathKey).toString();
+    if (path.trimmed().isEmpty())
         return IOrbSingleton<OrbAppInfo>::getInstance()->appInfoData(OrbAppInfoDefaultSaveDir);
-    return m_pSettings->value(SavePathKey).toString();
+    return path;
 }
 
 void QuillEngine::setSavePath(const QString &path)

@@ -30,6 +30,8 @@ public:
     // Source languages: "Option/Language" split at "," keeping empty parts
     // (default "English").
     QStringList getLanguage() const;
+    // The language codes recognition knows, as "Option/Language" stores them.
+    static QStringList knownLanguages();
     void setLanguage(const QStringList &languages);
     // Save folder; the default is the framework's default save folder.
     QString getSavePath() const;

@@ -1,6 +1,7 @@
 #include "SheetfixTool.h"
 
 #include <OrbAutomation.h>
+#include <OrbLog.h>
 
 #include <QFile>
 #include <QStringList>
@@ -42,5 +43,14 @@ QStringList programArguments(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(silentMessageHandler);
-    return SheetfixTool::run(programArguments(argc, argv), &OrbAutomation::createObject);
+    OrbLog::initLog(QFile::encodeName(OrbLog::logPathFor(QStringLiteral("Sheetfix"))).constData(),
+                    OrbLog::defaultLogLevel());
+    const QStringList arguments = programArguments(argc, argv);
+    const int code = SheetfixTool::run(arguments, &OrbAutomation::createObject);
+    const QString line = QStringLiteral("Sheetfix %1: exit %2").arg(arguments.join(QLatin1Char(' '))).arg(code);
+    if (code == SheetfixTool::Done)
+        OrbLog::logInfo(line);
+    else
+        OrbLog::logError(line);
+    return code;
 }

@@ -108,7 +108,7 @@ QImage QuillAreaSnapshot::snapshot(const ZebPdfViewer *viewer, const QString &so
 
     QImage image;
     QRect crop;
-    if (QFileInfo(sourcePath).suffix().toLower() != QLatin1String("pdf")) {
+    if (viewer->isPicture()) {
         // The same loader as the viewer's, so the stored orientation of a phone
         // picture is applied here exactly as on screen.
         image = ZebPictureLoader::load(sourcePath);
@@ -135,8 +135,9 @@ QImage QuillAreaSnapshot::snapshot(const ZebPdfViewer *viewer, const QString &so
 std::vector<gridlift::TextLayerWord> QuillAreaSnapshot::areaText(const ZebPdfViewer *viewer, const QString &sourcePath,
                                                                  const QSize &pictureSize)
 {
+    Q_UNUSED(sourcePath)
     std::vector<gridlift::TextLayerWord> out;
-    if (!viewer || pictureSize.isEmpty() || QFileInfo(sourcePath).suffix().toLower() != QLatin1String("pdf"))
+    if (!viewer || pictureSize.isEmpty() || viewer->isPicture() || viewer->pageCount() < 1)
         return out;
     const QList<OrbDiagramItem *> items = viewer->allItems();
     if (items.isEmpty())

@@ -159,17 +159,21 @@ void QuillIdentForRectWorker::slotPageOcred(QString fileName, int pageIndex, QSt
     Q_UNUSED(fileName)
     Q_UNUSED(pageIndex)
     QuillEngine *quillEngine = engine();
-    const QString saveFolder = quillEngine
-                                   ? quillEngine->getSavePath()
-                                   : IOrbSingleton<OrbAppInfo>::getInstance()->appInfoData(OrbAppInfoDefaultSaveDir);
+    QString saveFolder = quillEngine ? quillEngine->getSavePath() : QString();
+    // An empty setting means the default save folder, never the current folder.
+    if (saveFolder.trimmed().isEmpty())
+        saveFolder = IOrbSingleton<OrbAppInfo>::getInstance()->appInfoData(OrbAppInfoDefaultSaveDir);
     const QuillResultFiling filing(m_strSourcePath, saveFolder, exePath());
     const QuillResultFiling::Outcome outcome = filing.file(ocredResultFileName);
     if (!outcome.ok) {
+        OrbLog::logError(outcome.error);
         emit sigIdentityError(outcome.error);
         return;
     }
+    OrbLog::logInfo(QStringLiteral("Filed %1%2").arg(outcome.resultPath, outcome.merged ? QStringLiteral(" (merged)") : QString()));
     emit sigIdentityStep(1);
-    QThread::msleep(500);
+    if (m_filedPauseMs > 0)
+        QThread::msleep(static_cast<unsigned long>(m_filedPauseMs));
     m_strResultPath = outcome.resultPath;
     sendEvent(QStringLiteral("Convert"), QStringLiteral("Convert successful!"));
 }
@@ -187,6 +191,7 @@ void QuillIdentForRectWorker::slotIdentityError(QString fileName, int pageIndex,
     Q_UNUSED(fileName)
     Q_UNUSED(pageIndex)
     removePicture();
+    OrbLog::logError(QStringLiteral("Recognition failed: %1").arg(errorString));
     emit sigIdentityError(errorString);
     sendEvent(QStringLiteral("Convert"), QStringLiteral("Identity failed"));
 }

@@ -25,6 +25,9 @@ public:
     // The rendered picture of this conversion; empty before rendering and after removal.
     QString picturePath() const { return m_strPicturePath; }
     OrbOCRClient *client() const { return m_pClient; }
+    // The pause after filing that lets the progress dialog show its last step
+    // (500 ms); a caller without a dialog sets 0.
+    void setFiledPause(int milliseconds) { m_filedPauseMs = milliseconds; }
 
 signals:
     void sigAllStepNumChanged(int num);
@@ -50,4 +53,5 @@ private:
     QString m_strSourcePath;
     QString m_strResultPath;
     QString m_strPicturePath;
+    int m_filedPauseMs = 500;
 };

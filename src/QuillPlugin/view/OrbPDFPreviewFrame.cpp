@@ -57,9 +57,10 @@ OrbPDFPreviewFrame::OrbPDFPreviewFrame(QWidget *parent) : OrbDockableWidget(pare
 
 void OrbPDFPreviewFrame::openDocument(const QString &path)
 {
-    m_bIsPDF = QFileInfo(path).suffix().toLower() == QLatin1String("pdf");
-    m_pToolBar->setPageControlsEnabled(m_bIsPDF);
     m_pPdfViewer->open(path);
+    // What the document is comes from its content, as the viewer found it.
+    m_bIsPDF = m_pPdfViewer->pageCount() > 0 && !m_pPdfViewer->isPicture();
+    m_pToolBar->setPageControlsEnabled(m_bIsPDF);
     if (m_pPdfViewer->pageCount() < 1) {
         showOpenFailure(path);
         return;

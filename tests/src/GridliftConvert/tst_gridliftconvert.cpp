@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,7 +127,12 @@ private slots:
         QTest::newRow("area with three numbers") << QStringList{"--area", "1,2,3", sample};
         QTest::newRow("area of no width") << QStringList{"--area", "10,10,0,50", sample};
         QTest::newRow("area off the page") << QStringList{"--area", "5000,5000,10,10", sample};
-        QTest::newRow("unknown option") << QStringList{"--pages", "1", sample};
+        QTest::newRow("area not a number") << QStringList{"--area", "nan,10,100,100", sample};
+        QTest::newRow("area infinite") << QStringList{"--area", "10,10,inf,100", sample};
+        QTest::newRow("area of a few points") << QStringList{"--area", "50,50,2,200", sample};
+        QTest::newRow("unknown language") << QStringList{"--languages", "English,Klingon", sample};
+        QTest::newRow("save folder is a file") << QStringList{"--save-dir", sample, sample};
+        QTest::newRow("unknown option") << QStringList{"--frobnicate", "1", sample};
         QTest::newRow("not a document") << QStringList{GRIDLIFT_CONVERT};
     }
     void badInput()
@@ -167,6 +173,31 @@ private slots:
         QCOMPARE(digest(m_settings), settingsBefore);
         QCOMPARE(QDir(m_tmp).entryList({"*.jpeg"}, QDir::Files), QStringList());
         QVERIFY(!QFile::exists("/nonexistent/should-not-be-used"));
+    }
+
+    // What a document is comes from its content: a PDF under another name converts.
+    // A save folder that cannot take the result fails with the reason, and the
+    // recognised workbook is kept where the message says.
+    void documentByContentAndUnfileableResult()
+    {
+        const QString renamed = m_dir.filePath("table.data");
+        QVERIFY(QFile::copy(GRIDLIFT_SAMPLE_TABLE, renamed));
+        const Run run = convert({"--save-dir", m_dir.filePath("out/renamed"), renamed});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.lastLine(), QDir(m_dir.filePath("out/renamed")).filePath("table.xlsx"));
+
+        const QString blocker = m_dir.filePath("blocker");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const Run refused = convert({"--save-dir", blocker + "/below", GRIDLIFT_SAMPLE_TABLE});
+        QCOMPARE(refused.exitCode, 3);
+        QVERIFY(refused.out.isEmpty());
+        const QRegularExpression kept("kept at (\\S+\\.xlsx)");
+        const QRegularExpressionMatch match = kept.match(refused.err);
+        QVERIFY2(match.hasMatch(), qPrintable(refused.err));
+        QVERIFY(QFile::exists(match.captured(1)));
+        QFile::remove(match.captured(1));
     }
 
     // A few public cases with their expected grids: ruled, borderless and a picture.

@@ -90,7 +90,7 @@ private slots:
     void emptySourceSheetAddsEmptySheet();
     void missingFileChangesNothing();
     void unloadableFileFailsAndAppendsNothing();
-    void takenSheetNameFailsCopy();
+    void takenSheetNameTakesNextFree();
     void mergeOfOpenpyxlResultReadsBack();
 
     void failedCopyLeavesExistingFileIdentical_data();
@@ -249,16 +249,17 @@ void TestOrbExcelCopy::unloadableFileFailsAndAppendsNothing()
     QCOMPARE(excel.item()->sheetCount(), 1);
 }
 
-void TestOrbExcelCopy::takenSheetNameFailsCopy()
+void TestOrbExcelCopy::takenSheetNameTakesNextFree()
 {
-    // Two sheets, the second called "Sheet3": the first copy would be named Sheet3.
+    // Two sheets, the second called "sheet3": the copy would be named Sheet3 and takes Sheet4.
     QVERIFY(fixtures::writeBook(path("doc.xlsx"), [](libxl::IBookT<wchar_t> *book) {
         book->addSheet(L"Sheet1");
-        book->addSheet(L"Sheet3");
+        book->addSheet(L"sheet3");
     }));
     QVERIFY(fixtures::writeBook(path("result.xlsx"), fillResult));
     OrbExcel excel(path("doc.xlsx"));
-    QVERIFY(!excel.copyFile(path("result.xlsx")));
+    QVERIFY(excel.copyFile(path("result.xlsx")));
+    QCOMPARE(QString::fromWCharArray(excel.item()->getSheet(2)->name()), QString("Sheet4"));
     QVERIFY(!excel.copySheet(nullptr));
 }
 
@@ -311,7 +312,7 @@ void TestOrbExcelCopy::failedCopyLeavesExistingFileIdentical_data()
 {
     QTest::addColumn<QString>("result");
     QTest::newRow("result missing") << "nowhere.xlsx";
-    QTest::newRow("sheet name taken") << "result.xlsx";
+    QTest::newRow("result damaged") << "damaged.xlsx";
 }
 
 void TestOrbExcelCopy::failedCopyLeavesExistingFileIdentical()
@@ -322,6 +323,10 @@ void TestOrbExcelCopy::failedCopyLeavesExistingFileIdentical()
         book->addSheet(L"Sheet3");
     }));
     QVERIFY(fixtures::writeBook(path("result.xlsx"), fillResult));
+    QFile damaged(path("damaged.xlsx"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(fixtures::fileBytes(path("result.xlsx")).left(200));
+    damaged.close();
     const QByteArray before = fixtures::fileBytes(path("doc.xlsx"));
     const QStringList entries = fixtures::folderEntries(m_dir->path());
     QVERIFY(!fileResult(path("doc.xlsx"), path(result)));

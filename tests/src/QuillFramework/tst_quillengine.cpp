@@ -105,9 +105,12 @@ void tst_QuillEngine::settingsRoundTrip()
     QCOMPARE(m_engine->getLanguage(), QStringList{QString()});
     QCOMPARE(m_engine->getSaveType(), -1);
 
-    // An empty save path is a stored value, not "absent".
+    // An empty save path is stored as it is, and read as the default save folder,
+    // never as the current folder of whichever process files a result.
     m_engine->setSavePath(QString());
-    QCOMPARE(m_engine->getSavePath(), QString());
+    QCOMPARE(QSettings(OrbSettings::storeFile(), QSettings::IniFormat).value(QuillEngine::SavePathKey).toString(),
+             QString());
+    QCOMPARE(m_engine->getSavePath(), IOrbSingleton<OrbAppInfo>::getInstance()->appInfoData(OrbAppInfoDefaultSaveDir));
 }
 
 void tst_QuillEngine::nonNumericSaveType()

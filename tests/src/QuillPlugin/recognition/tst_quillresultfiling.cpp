@@ -1,15 +1,21 @@
+#include <QuillFilePlacement.h>
 #include <QuillResultFiling.h>
 
 #include <OrbCell.h>
 #include <OrbExcel.h>
 #include <OrbSheet.h>
+#include <SheetEngine.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,7 +77,7 @@ private slots:
         const QString root = m_dir.path() + "/" + QTest::currentTestFunction() + "/"
                              + QString::fromUtf8(QTest::currentDataTag()).replace(' ', '_') + "/";
         m_downloads = root + "downloads/";
-        m_save = root + "save/nested/out";
+        m_save = QDir::cleanPath(root + "save/nested/out");
         m_program = root + "program/";
         QVERIFY(QDir().mkpath(m_downloads));
         QVERIFY(QDir().mkpath(m_program));
@@ -89,10 +95,24 @@ private slots:
         QVERIFY(!QFileInfo::exists(r));
     }
 
-    void baseNameStopsAtFirstDot()
+    // The name without its last suffix: two documents that differ after the first dot never share a workbook.
+    void baseNameDropsLastSuffixOnly_data()
     {
-        const auto outcome = filing("a.b.png").file(download("r.xlsx"));
-        QCOMPARE(QFileInfo(outcome.resultPath).fileName(), QString("a.xlsx"));
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("workbook");
+        QTest::newRow("two dots") << "a.b.png" << "a.b.xlsx";
+        QTest::newRow("year") << "report.2024.pdf" << "report.2024.xlsx";
+        QTest::newRow("hidden") << ".hidden.pdf" << ".hidden.xlsx";
+        QTest::newRow("no suffix") << "scan" << "scan.xlsx";
+        QTest::newRow("line break") << "two\nlines.pdf" << "two_lines.xlsx";
+    }
+    void baseNameDropsLastSuffixOnly()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, workbook);
+        const auto outcome = filing(document).file(download("r.xlsx"));
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(QFileInfo(outcome.resultPath).fileName(), workbook);
     }
 
     // A closed workbook of that name gets the new sheets appended, the last one active.
@@ -105,7 +125,7 @@ private slots:
         QVERIFY(outcome.ok);
         QVERIFY(outcome.merged);
         QCOMPARE(outcome.resultPath, m_save + "/scan.xlsx");
-        QVERIFY(QFileInfo::exists(r)); // the download stays where the client put it
+        QVERIFY(!QFileInfo::exists(r)); // filed: the download is gone
         OrbExcel merged(m_save + "/scan.xlsx", false);
         QCOMPARE(merged.count(), 3);
         QCOMPARE(merged.activeSheet(), 2);
@@ -166,6 +186,63 @@ private slots:
         QCOMPARE(digest(target), before);
     }
 
+    // A workbook whose sheets already use the new sheet's default name gets the next free one.
+    void mergeTakesNextFreeSheetName()
+    {
+        QDir().mkpath(m_save);
+        const QString target = m_save + "/scan.xlsx";
+        {
+            OrbExcel excel(target, false);
+            for (const QString &name : {QStringLiteral("Sheet1"), QStringLiteral("sheet3")}) {
+                OrbSheet *sheet = excel.newSheet(name);
+                excel.append(sheet);
+                OrbCell *cell = sheet->newCell(0, 0);
+                cell->asString(name);
+                sheet->append(cell);
+            }
+            QVERIFY(excel.saveAs(target));
+        }
+        const auto outcome = filing("scan.pdf").file(download("r.xlsx"));
+        QVERIFY(outcome.ok);
+        QVERIFY2(outcome.merged, qPrintable(outcome.notMergedReason));
+        OrbExcel merged(target, false);
+        QCOMPARE(merged.count(), 3);
+        QCOMPARE(QString::fromWCharArray(merged.item()->getSheet(2)->name()), QString("Sheet4"));
+    }
+
+    // Filings into one folder at once (threads here, processes in the field) each keep their result.
+    void concurrentFilingsKeepEveryResult_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("empty folder") << false;
+        QTest::newRow("existing workbook") << true;
+    }
+    void concurrentFilingsKeepEveryResult()
+    {
+        QFETCH(bool, existing);
+        constexpr int Filings = 8;
+        QDir().mkpath(m_save);
+        if (existing)
+            writeWorkbook(m_save + "/table.xlsx", {"mine"});
+        QStringList downloads;
+        for (int i = 0; i < Filings; ++i)
+            downloads << download(QString("r%1.xlsx").arg(i), {QString("result %1").arg(i)});
+        std::vector<std::thread> threads;
+        std::vector<QuillResultFiling::Outcome> outcomes(Filings);
+        for (int i = 0; i < Filings; ++i)
+            threads.emplace_back([&, i] { outcomes[i] = filing("table.pdf").file(downloads[i]); });
+        for (std::thread &t : threads)
+            t.join();
+        int sheets = 0;
+        const QStringList files = QDir(m_save).entryList({"*.xlsx"}, QDir::Files);
+        for (const QString &name : files)
+            sheets += OrbExcel(m_save + "/" + name, false).count();
+        for (const auto &outcome : outcomes)
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(sheets, Filings + (existing ? 1 : 0));
+        QCOMPARE(QDir(m_save).entryList(QDir::Files | QDir::Hidden).size(), files.size()); // no lock or temporary left
+    }
+
     void missingDownloadIsAnError()
     {
         const QString r = m_downloads + "gone.xlsx";
@@ -175,34 +252,69 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_save));
     }
 
-    // The normaliser gets the download as source and destination, as separate
-    // arguments; without its executable the filing goes on silently.
-    void normaliserStartedOnDownload()
+    // The normaliser gets the download as source and destination and is done
+    // before the result is filed, so what it writes is what lands in the folder.
+    void normaliserRunsBeforeFiling()
     {
         const QString record = m_program + "args.txt";
         const QString tool = QuillResultFiling::normaliserProgram(m_program);
-        writeBytes(tool, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
+        writeBytes(tool, QString("#!/bin/sh\nsleep 0.2\nprintf '%s\\n' \"$@\" > '%1'\n").arg(record).toUtf8());
         QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         const QString r = download("my result.xlsx");
         const auto outcome = filing("scan.pdf").file(r);
         QVERIFY(outcome.ok);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 5000);
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), r + "\n" + r + "\n");
     }
 
-    void renameFailureKeepsDownloadPath()
+    // A normaliser that hangs is stopped after the timeout and the result is filed as it is.
+    void hangingNormaliserIsBounded()
     {
-        // The save folder's place is taken by a file, so neither mkpath nor rename can work.
+        const QString tool = QuillResultFiling::normaliserProgram(m_program);
+        writeBytes(tool, "#!/bin/sh\nexec sleep 30\n");
+        QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QuillResultFiling bounded("/docs/scan.pdf", m_save, m_program);
+        bounded.setNormaliserTimeout(300);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = bounded.file(download("r.xlsx"));
+        QVERIFY(outcome.ok);
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(QFileInfo::exists(m_save + "/scan.xlsx"));
+    }
+
+    // A result that cannot reach the save folder is an error naming the download, which is kept.
+    void unwritableSaveFolderKeepsDownload()
+    {
         const QString blocked = m_dir.path() + "/blocked-by-file";
         writeBytes(blocked, "x");
+        for (const QString &folder : {blocked, blocked + "/below"}) {
+            const QString r = download("r.xlsx");
+            const auto outcome = QuillResultFiling("/docs/scan.pdf", folder, m_program).file(r);
+            QVERIFY(!outcome.ok);
+            QVERIFY2(outcome.error.contains(r), qPrintable(outcome.error));
+            QVERIFY(QFileInfo::exists(r));
+        }
+    }
+
+    // The copy into the folder appears only complete, under the first free name; stale temporaries go.
+    void placementTakesFirstFreeName()
+    {
+        QDir().mkpath(m_save);
+        writeBytes(m_save + "/t.xlsx", "taken");
+        writeBytes(m_save + "/t-1.xlsx", "taken");
+        writeBytes(m_save + "/" + QuillFilePlacement::temporaryPrefix() + "killed", "partial");
+        QuillFilePlacement::removeStaleTemporaries(m_save);
         const QString r = download("r.xlsx");
-        const auto outcome = QuillResultFiling("/docs/scan.pdf", blocked, m_program).file(r);
-        QVERIFY(outcome.ok);
-        QCOMPARE(outcome.resultPath, r);
-        QVERIFY(QFileInfo::exists(r));
+        const auto placed = QuillFilePlacement::placeCopy(r, m_save, [this](int n) {
+            return n > 5 ? QString() : m_save + (n == 0 ? QString("/t.xlsx") : QString("/t-%1.xlsx").arg(n));
+        });
+        QVERIFY2(placed.ok, qPrintable(placed.error));
+        QCOMPARE(placed.path, m_save + "/t-2.xlsx");
+        QCOMPARE(digest(placed.path), digest(r));
+        QCOMPARE(QDir(m_save).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 };
 

@@ -227,7 +227,7 @@ void tst_QuillPluginView::unreadableDocument()
     QCOMPARE(countSpy.count(), 0);
     QCOMPARE(loadedSpy.count(), 0);
     QCOMPARE(pageSpy.count(), 0);
-    QVERIFY(pageField(frame.previewToolBar())->isEnabled()); // set by the suffix before loading
+    QVERIFY(!pageField(frame.previewToolBar())->isEnabled()); // nothing to page through
     QCOMPARE(m_notices.size(), 1);
     QVERIFY2(m_notices.first().contains("damaged.pdf") && m_notices.first().contains("damaged"), qPrintable(m_notices.first()));
 }
