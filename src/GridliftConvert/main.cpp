@@ -1,6 +1,11 @@
-// gridlift-convert: converts one table area of a document into a workbook
-// without a window, through the same preview frame, recognition worker and
-// result filing as the identification command.
+// gridlift-convert: converts table areas of documents into workbooks (or CSV, JSON,
+// Markdown) without a window, through the same preview frame, recognition worker
+// and result filing as the identification command. One page of one document runs
+// in this process; a batch (several pages or documents) runs one child process of
+// this program per page, several at once, and files the results in reading order.
+
+#include "BatchRunner.h"
+#include "TableExport.h"
 
 #include <OrbDiagramItem.h>
 #include <OrbLog.h>
@@ -10,12 +15,15 @@
 #include <OrbPdfViewer.h>
 #include <OrbSettings.h>
 #include <QuillEngine.h>
+#include <QuillFilePlacement.h>
 #include <QuillIdentForRectWorker.h>
+#include <QuillResultFiling.h>
 #include <ZebPdfPage.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -27,33 +35,40 @@
 #include <cmath>
 #include <cstdio>
 
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
+
 namespace {
 
-enum ExitCode { ExitOk = 0, ExitBadInput = 2, ExitRecognitionFailed = 3 };
+using batch::ExitBadInput;
+using batch::ExitOk;
+using batch::ExitRecognitionFailed;
 
 // The smallest side an area may have, in pixels of the rendered picture (200 dpi).
 constexpr double MinAreaSidePixels = 8.0;
 constexpr double PictureDpi = 200.0;
 constexpr double PointsPerInch = 72.0;
 
-bool hasControlCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return true;
-    }
-    return false;
-}
-
 struct Options
 {
-    QString document;
-    int page = 1;
+    QStringList documents;
+    QString pages = QStringLiteral("1");
     bool hasArea = false;
     QRectF area;
     QStringList languages;
     QString saveDir;
+    TableExport::Format format = TableExport::Format::Xlsx;
+    QString output; // empty: the save folder; "-": standard output; otherwise a folder
+    int jobs = 0;
+    QString report;
+    QString jobDir; // a child of a batch: file into this private folder
 };
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 // Qt's own diagnostics would break the one-line error contract; keep only the serious ones.
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -68,20 +83,64 @@ int fail(int code, const QString &message)
     return code;
 }
 
+// The processors this process may run on (its affinity), not the machine's count.
+int usableCores()
+{
+#if defined(Q_OS_LINUX)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, QThread::idealThreadCount());
+}
+
+bool isDocumentName(const QString &name)
+{
+    static const QStringList suffixes{"pdf", "png", "bmp", "jpg", "jpeg", "gif"};
+    return suffixes.contains(QFileInfo(name).suffix().toLower());
+}
+
+// Documents named on the command line; a folder gives its documents, sorted by name.
+QString expandDocuments(const QStringList &arguments, QStringList *documents)
+{
+    for (const QString &argument : arguments) {
+        const QFileInfo info(argument);
+        if (!info.isDir()) {
+            documents->append(info.absoluteFilePath());
+            continue;
+        }
+        QStringList found;
+        QDirIterator it(info.absoluteFilePath(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (isDocumentName(path))
+                found << path;
+        }
+        if (found.isEmpty())
+            return QStringLiteral("the folder %1 holds no document (PDF, PNG, BMP, JPEG or GIF)").arg(argument);
+        std::sort(found.begin(), found.end());
+        documents->append(found);
+    }
+    return QString();
+}
+
 // Parses the command line; answers an empty text or the error message.
 QString parseArguments(const QStringList &arguments, QCommandLineParser &parser, Options *options)
 {
     parser.setApplicationDescription(QStringLiteral(
-        "Converts one table of a document (PDF, PNG, BMP, JPEG or GIF) into an Excel workbook, filed in the save\n"
-        "folder under the document's name: appended as new sheets to <name>.xlsx when that workbook exists and is\n"
-        "not open elsewhere, otherwise written as the first free <name>-N.xlsx. The last line printed is the path\n"
-        "of that workbook.\n"
-        "Exit codes: 0 converted; 2 bad arguments or unreadable document; 3 recognition failed.\n"
+        "Converts tables of documents (PDF, PNG, BMP, JPEG or GIF) into Excel workbooks, filed in the save folder\n"
+        "under each document's name: appended as new sheets to <name>.xlsx when that workbook exists and is not\n"
+        "open elsewhere, otherwise written as the first free <name>-N.xlsx. The last line printed is the path\n"
+        "of that workbook (in a batch, one line per filed result).\n"
+        "Exit codes: 0 converted; 2 bad arguments or unreadable document; 3 recognition or filing failed\n"
+        "(a batch exits with the worst code of its pages).\n"
         "The user's settings are read (languages, save folder, service) but never written.\n"
         "Set GRIDLIFT_CONVERT_DEBUG in the environment to see the toolkit's own diagnostics."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("page"), QStringLiteral("Page to convert, 1-based (default 1)."),
                       QStringLiteral("N")});
+    parser.addOption({QStringLiteral("pages"),
+                      QStringLiteral("Pages to convert: a list such as 1,3-5, or all."), QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("area"),
                       QStringLiteral("The table's rectangle in document units: PDF points (1/72 inch) from the "
                                      "page's top-left corner as displayed, pixels for pictures (default: the whole "
@@ -95,23 +154,54 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
                       QStringLiteral("Folder the workbook is filed in, made when missing (default: the save folder "
                                      "of the settings)."),
                       QStringLiteral("DIR")});
-    parser.addPositionalArgument(QStringLiteral("DOCUMENT"), QStringLiteral("The document to convert."));
+    parser.addOption({QStringLiteral("format"),
+                      QStringLiteral("xlsx (default), csv (RFC 4180, UTF-8), json or md (Markdown). Other formats "
+                                     "than xlsx give one file per table."),
+                      QStringLiteral("FORMAT")});
+    parser.addOption({QStringLiteral("output"),
+                      QStringLiteral("Write one file per table into DIR instead of filing workbooks; - writes the "
+                                     "one table to standard output (csv, json or md)."),
+                      QStringLiteral("DIR|-")});
+    parser.addOption({QStringLiteral("jobs"),
+                      QStringLiteral("Pages converted at once in a batch (default: the usable cores)."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("report"),
+                      QStringLiteral("Write a JSON record per document and page (results, errors) to FILE."),
+                      QStringLiteral("FILE")});
+    QCommandLineOption jobDir(QStringLiteral("job-dir"), QStringLiteral("(internal) file into DIR."),
+                              QStringLiteral("DIR"));
+    jobDir.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(jobDir);
+    parser.addPositionalArgument(QStringLiteral("DOCUMENT"),
+                                 QStringLiteral("The documents to convert, or folders holding them."),
+                                 QStringLiteral("DOCUMENT..."));
 
     if (!parser.parse(arguments))
         return parser.errorText();
     if (parser.isSet(QStringLiteral("help")))
         return QString();
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 1)
-        return positional.isEmpty() ? QStringLiteral("no document given (see --help)")
-                                    : QStringLiteral("only one document may be given");
-    options->document = QFileInfo(positional.first()).absoluteFilePath();
+    if (positional.isEmpty())
+        return QStringLiteral("no document given (see --help)");
+    const QString expandError = expandDocuments(positional, &options->documents);
+    if (!expandError.isEmpty())
+        return expandError;
 
+    if (parser.isSet(QStringLiteral("page")) && parser.isSet(QStringLiteral("pages")))
+        return QStringLiteral("give either --page or --pages");
     if (parser.isSet(QStringLiteral("page"))) {
         bool ok = false;
-        options->page = parser.value(QStringLiteral("page")).toInt(&ok);
-        if (!ok || options->page < 1)
+        const int page = parser.value(QStringLiteral("page")).toInt(&ok);
+        if (!ok || page < 1)
             return QStringLiteral("--page wants a page number from 1 up, not \"%1\"").arg(parser.value("page"));
+        options->pages = QString::number(page);
+    }
+    if (parser.isSet(QStringLiteral("pages"))) {
+        options->pages = parser.value(QStringLiteral("pages")).trimmed();
+        QString error;
+        if (options->pages.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0
+            && batch::parsePages(options->pages, 1000000, &error).isEmpty())
+            return QStringLiteral("--pages: %1").arg(error);
     }
     if (parser.isSet(QStringLiteral("area"))) {
         const QStringList parts = parser.value(QStringLiteral("area")).split(QLatin1Char(','));
@@ -144,17 +234,52 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
         if (options->languages.isEmpty())
             return QStringLiteral("--languages wants at least one language name");
     }
-    if (parser.isSet(QStringLiteral("save-dir"))) {
-        const QString dir = parser.value(QStringLiteral("save-dir"));
+    auto folderOption = [&](const char *name, QString *target) -> QString {
+        const QString dir = parser.value(QLatin1String(name));
         if (dir.isEmpty())
-            return QStringLiteral("--save-dir wants a folder");
+            return QStringLiteral("--%1 wants a folder").arg(QLatin1String(name));
         if (hasControlCharacter(dir))
-            return QStringLiteral("--save-dir must not hold control characters");
-        options->saveDir = QFileInfo(dir).absoluteFilePath();
-        const QFileInfo info(options->saveDir);
+            return QStringLiteral("--%1 must not hold control characters").arg(QLatin1String(name));
+        *target = QFileInfo(dir).absoluteFilePath();
+        const QFileInfo info(*target);
         if (info.exists() && !info.isDir())
-            return QStringLiteral("--save-dir %1 is a file, not a folder").arg(QDir::toNativeSeparators(options->saveDir));
+            return QStringLiteral("--%1 %2 is a file, not a folder").arg(QLatin1String(name), QDir::toNativeSeparators(*target));
+        return QString();
+    };
+    if (parser.isSet(QStringLiteral("save-dir"))) {
+        const QString error = folderOption("save-dir", &options->saveDir);
+        if (!error.isEmpty())
+            return error;
     }
+    if (parser.isSet(QStringLiteral("format"))
+        && !TableExport::parseFormat(parser.value(QStringLiteral("format")), &options->format))
+        return QStringLiteral("--format wants xlsx, csv, json or md, not \"%1\"").arg(parser.value("format"));
+    if (parser.isSet(QStringLiteral("output"))) {
+        if (parser.value(QStringLiteral("output")) == QLatin1String("-")) {
+            options->output = QStringLiteral("-");
+            if (options->format == TableExport::Format::Xlsx)
+                return QStringLiteral("--output - writes text: give --format csv, json or md");
+            if (options->documents.size() != 1 || options->pages.contains(QLatin1Char(','))
+                || options->pages.contains(QLatin1Char('-')) || options->pages.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("--output - writes one table: give one document and one page");
+        } else {
+            const QString error = folderOption("output", &options->output);
+            if (!error.isEmpty())
+                return error;
+        }
+    }
+    if (parser.isSet(QStringLiteral("jobs"))) {
+        bool ok = false;
+        options->jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
+        if (!ok || options->jobs < 1 || options->jobs > 256)
+            return QStringLiteral("--jobs wants a number from 1 to 256, not \"%1\"").arg(parser.value("jobs"));
+    }
+    if (options->jobs == 0)
+        options->jobs = usableCores();
+    if (parser.isSet(QStringLiteral("report")))
+        options->report = QFileInfo(parser.value(QStringLiteral("report"))).absoluteFilePath();
+    if (parser.isSet(jobDir))
+        options->jobDir = parser.value(jobDir);
     return QString();
 }
 
@@ -171,73 +296,53 @@ bool useSettingsCopy(const QTemporaryDir &dir)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Converts one page of one document in this process and files the result in
+// saveFolder. Answers an exit code; *result is the filed workbook.
+int convertPage(QuillEngine &engine, const QString &document, int page, const Options &options,
+                const QString &saveFolder, QString *result, QString *error)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("GRIDLIFT_CONVERT_DEBUG"))
-        qInstallMessageHandler(quietMessages);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("gridlift-convert"));
-    OrbLog::initLog(QFile::encodeName(OrbLog::logPathFor(QStringLiteral("gridlift-convert"))).constData(),
-                    OrbLog::defaultLogLevel());
-    // Notices the frames would show (a document that does not open) become the error line.
     QString notice;
     OrbMessageBox::setInterceptor([&notice](const QString &text, OrbInformationIconType, const QString &, QWidget *) {
         notice = text.simplified();
         return OrbOkButton;
     });
-
-    QCommandLineParser parser;
-    Options options;
-    const QString argumentError = parseArguments(QCoreApplication::arguments(), parser, &options);
-    if (!argumentError.isEmpty())
-        return fail(ExitBadInput, argumentError);
-    if (parser.isSet(QStringLiteral("help"))) {
-        QTextStream(stdout) << parser.helpText();
-        return ExitOk;
+    if (!QFileInfo(document).isFile()) {
+        *error = QStringLiteral("no such document: %1").arg(document);
+        return ExitBadInput;
     }
-    if (!QFileInfo(options.document).isFile())
-        return fail(ExitBadInput, QStringLiteral("no such document: %1").arg(options.document));
-
-    QTemporaryDir settingsDir;
-    if (!settingsDir.isValid() || !useSettingsCopy(settingsDir))
-        return fail(ExitBadInput, QStringLiteral("cannot read the settings"));
-    QuillEngine engine;
-    if (!options.languages.isEmpty())
-        engine.setLanguage(options.languages);
-    if (!options.saveDir.isEmpty())
-        engine.setSavePath(options.saveDir);
+    engine.setSavePath(saveFolder);
 
     // The document goes through the same preview frame the window shows; it is never shown.
     OrbPDFPreviewFrame frame(nullptr);
-    frame.openDocument(options.document);
+    frame.openDocument(document);
     OrbPdfViewer *viewer = frame.pdfViewer();
     if (viewer->pageCount() < 1) {
         const QString reason = !viewer->errorString().isEmpty() ? viewer->errorString() : notice;
-        return fail(ExitBadInput, QStringLiteral("cannot open %1: %2").arg(options.document, reason.simplified()));
+        *error = QStringLiteral("cannot open %1: %2").arg(document, reason.simplified());
+        return ExitBadInput;
     }
-    if (options.page > viewer->pageCount())
-        return fail(ExitBadInput,
-                    QStringLiteral("page %1 asked, the document has %2").arg(options.page).arg(viewer->pageCount()));
-    viewer->showPage(options.page);
+    if (page > viewer->pageCount()) {
+        *error = QStringLiteral("page %1 asked, the document has %2").arg(page).arg(viewer->pageCount());
+        return ExitBadInput;
+    }
+    viewer->showPage(page);
 
     const QRectF pageRect = viewer->currentPageObj().rect();
     const QRectF area = options.hasArea ? options.area.intersected(pageRect) : pageRect;
-    if (area.width() <= 0.0 || area.height() <= 0.0)
-        return fail(ExitBadInput, QStringLiteral("the area lies outside the page (%1 x %2)")
-                                      .arg(pageRect.width())
-                                      .arg(pageRect.height()));
+    if (area.width() <= 0.0 || area.height() <= 0.0) {
+        *error = QStringLiteral("the area lies outside the page (%1 x %2)").arg(pageRect.width()).arg(pageRect.height());
+        return ExitBadInput;
+    }
     // A few pixels hold no table; the picture would not be worth reading.
     const double pixelsPerUnit = viewer->isPicture() ? 1.0 : PictureDpi / PointsPerInch;
-    if (std::min(area.width(), area.height()) * pixelsPerUnit < MinAreaSidePixels)
-        return fail(ExitBadInput, QStringLiteral("the area %1 x %2 is too small to hold a table (each side at least %3 %4)")
-                                      .arg(area.width())
-                                      .arg(area.height())
-                                      .arg(MinAreaSidePixels / pixelsPerUnit, 0, 'g', 3)
-                                      .arg(viewer->isPicture() ? QStringLiteral("pixels") : QStringLiteral("points")));
+    if (std::min(area.width(), area.height()) * pixelsPerUnit < MinAreaSidePixels) {
+        *error = QStringLiteral("the area %1 x %2 is too small to hold a table (each side at least %3 %4)")
+                     .arg(area.width())
+                     .arg(area.height())
+                     .arg(MinAreaSidePixels / pixelsPerUnit, 0, 'g', 3)
+                     .arg(viewer->isPicture() ? QStringLiteral("pixels") : QStringLiteral("points"));
+        return ExitBadInput;
+    }
     viewer->clearItems();
     viewer->addItem(area);
 
@@ -247,7 +352,7 @@ int main(int argc, char *argv[])
     bool failed = false;
     QEventLoop loop;
     auto *thread = new QThread;
-    auto *worker = new QuillIdentForRectWorker(&frame, options.document);
+    auto *worker = new QuillIdentForRectWorker(&frame, document);
     worker->setFiledPause(0); // no progress dialog to show the last step
     worker->moveToThread(thread);
     QObject::connect(thread, SIGNAL(started()), worker, SLOT(doWork()));
@@ -276,11 +381,197 @@ int main(int argc, char *argv[])
     delete thread;
     QCoreApplication::processEvents(); // deferred deletions of the recognition client
 
-    if (failed)
-        return fail(ExitRecognitionFailed,
-                    QStringLiteral("conversion failed: %1").arg(errorText.isEmpty() ? QStringLiteral("unknown error") : errorText));
-    if (resultFile.isEmpty())
-        return fail(ExitRecognitionFailed, QStringLiteral("recognition failed: the service returned no table"));
-    QTextStream(stdout) << QDir::toNativeSeparators(resultFile) << '\n';
+    if (failed) {
+        *error = QStringLiteral("conversion failed: %1")
+                     .arg(errorText.isEmpty() ? QStringLiteral("unknown error") : errorText);
+        return ExitRecognitionFailed;
+    }
+    if (resultFile.isEmpty()) {
+        *error = QStringLiteral("recognition failed: the service returned no table");
+        return ExitRecognitionFailed;
+    }
+    *result = resultFile;
     return ExitOk;
+}
+
+// Writes the recognised workbook of one page where the options want it: filed
+// in the save folder (xlsx), or as one file per table (other formats, --output).
+int deliver(const batch::Job &job, const QString &workbook, const Options &options, const QString &saveFolder,
+            QStringList *written, QString *error)
+{
+    const bool filing = options.format == TableExport::Format::Xlsx && options.output.isEmpty();
+    if (filing) {
+        QuillResultFiling filer(job.document, saveFolder, QString());
+        filer.setRunNormaliser(false); // the page's own conversion ran it
+        const QuillResultFiling::Outcome outcome = filer.file(workbook);
+        if (!outcome.ok) {
+            *error = outcome.error;
+            return ExitRecognitionFailed;
+        }
+        written->append(outcome.resultPath);
+        return ExitOk;
+    }
+    const int sheets = TableExport::sheetCount(workbook);
+    if (sheets < 1) {
+        *error = QStringLiteral("the recognised workbook %1 cannot be read").arg(workbook);
+        return ExitRecognitionFailed;
+    }
+    const QString folder = options.output.isEmpty() || options.output == QLatin1String("-") ? saveFolder : options.output;
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        QByteArray bytes;
+        if (options.format == TableExport::Format::Xlsx) {
+            QFile file(workbook);
+            if (!file.open(QIODevice::ReadOnly)) {
+                *error = file.errorString();
+                return ExitRecognitionFailed;
+            }
+            bytes = file.readAll();
+            sheet = sheets; // the workbook goes whole
+        } else {
+            TableExport::Table table;
+            if (!TableExport::readSheet(workbook, sheet, &table, error))
+                return ExitRecognitionFailed;
+            bytes = TableExport::render(table, options.format);
+        }
+        if (options.output == QLatin1String("-")) {
+            fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            fflush(stdout);
+            continue;
+        }
+        const QString result = batch::writeNewFile(folder, batch::tableFileStem(job, sheets > 1 ? sheet : -1),
+                                                   TableExport::suffix(options.format), bytes, error);
+        if (result.isEmpty())
+            return ExitRecognitionFailed;
+        written->append(result);
+    }
+    QFile::remove(workbook);
+    return ExitOk;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("GRIDLIFT_CONVERT_DEBUG"))
+        qInstallMessageHandler(quietMessages);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("gridlift-convert"));
+
+    QCommandLineParser parser;
+    Options options;
+    const QString argumentError = parseArguments(QCoreApplication::arguments(), parser, &options);
+    if (!argumentError.isEmpty())
+        return fail(ExitBadInput, argumentError);
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << parser.helpText();
+        return ExitOk;
+    }
+    // Children of a batch log into the parent's file; only the parent starts it afresh.
+    if (options.jobDir.isEmpty())
+        OrbLog::initLog(QFile::encodeName(OrbLog::logPathFor(QStringLiteral("gridlift-convert"))).constData(),
+                        OrbLog::defaultLogLevel());
+
+    QTemporaryDir settingsDir;
+    if (!settingsDir.isValid() || !useSettingsCopy(settingsDir))
+        return fail(ExitBadInput, QStringLiteral("cannot read the settings"));
+    QuillEngine engine;
+    if (!options.languages.isEmpty())
+        engine.setLanguage(options.languages);
+    const QString saveFolder = !options.saveDir.isEmpty() ? options.saveDir : engine.getSavePath();
+
+    // A child of a batch: one page, filed into its private folder, the path printed.
+    if (!options.jobDir.isEmpty()) {
+        QString result;
+        QString error;
+        const int code = convertPage(engine, options.documents.value(0), options.pages.toInt(), options, options.jobDir,
+                                     &result, &error);
+        if (code != ExitOk)
+            return fail(code, error);
+        QTextStream(stdout) << result << '\n';
+        return ExitOk;
+    }
+
+    QVector<batch::Job> jobs;
+    QVector<batch::Record> records;
+    int worst = ExitOk;
+    for (const QString &document : qAsConst(options.documents)) {
+        QString error;
+        const QVector<int> pages = batch::pagesOf(document, options.pages, &error);
+        if (pages.isEmpty()) {
+            batch::Record record;
+            record.document = document;
+            record.code = ExitBadInput;
+            record.error = error;
+            records.append(record);
+            worst = std::max(worst, int(ExitBadInput));
+            if (options.documents.size() == 1)
+                return fail(ExitBadInput, error);
+            continue;
+        }
+        for (int page : pages)
+            jobs.append(batch::Job{document, page});
+    }
+
+    // One page: converted here, filed or written as the options say.
+    if (jobs.size() == 1 && records.isEmpty()) {
+        const batch::Job &job = jobs.first();
+        const bool filing = options.format == TableExport::Format::Xlsx && options.output.isEmpty();
+        QTemporaryDir scratch;
+        QString workbook;
+        QString error;
+        int code = convertPage(engine, job.document, job.page, options, filing ? saveFolder : scratch.path(), &workbook, &error);
+        QStringList written;
+        if (code == ExitOk && !filing)
+            code = deliver(job, workbook, options, saveFolder, &written, &error);
+        else if (code == ExitOk)
+            written << workbook;
+        if (!options.report.isEmpty()) {
+            batch::Record record{job.document, job.page, code, written, error, 0.0};
+            batch::writeReport(options.report, {record});
+        }
+        if (code != ExitOk)
+            return fail(code, error);
+        if (options.output != QLatin1String("-")) {
+            for (const QString &path : qAsConst(written))
+                QTextStream(stdout) << QDir::toNativeSeparators(path) << '\n';
+        }
+        return ExitOk;
+    }
+
+    // A batch: one child per page, results delivered in reading order.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return fail(ExitRecognitionFailed, QStringLiteral("no room for temporary files"));
+    batch::Runner runner(QCoreApplication::applicationFilePath(), options.jobs, scratch.path());
+    QStringList childArguments;
+    if (options.hasArea)
+        childArguments << QStringLiteral("--area")
+                       << QStringLiteral("%1,%2,%3,%4")
+                              .arg(options.area.x(), 0, 'g', 17)
+                              .arg(options.area.y(), 0, 'g', 17)
+                              .arg(options.area.width(), 0, 'g', 17)
+                              .arg(options.area.height(), 0, 'g', 17);
+    if (!options.languages.isEmpty())
+        childArguments << QStringLiteral("--languages") << options.languages.join(QLatin1Char(','));
+    const QVector<batch::Record> done = runner.run(jobs, childArguments, [&](const batch::Job &job, batch::Record *record) {
+        if (record->code != ExitOk)
+            return;
+        const QString workbook = record->results.value(0);
+        record->results.clear();
+        record->code = deliver(job, workbook, options, saveFolder, &record->results, &record->error);
+        for (const QString &path : qAsConst(record->results))
+            QTextStream(stdout) << QDir::toNativeSeparators(path) << '\n';
+    });
+    records += done;
+    for (const batch::Record &record : qAsConst(records)) {
+        worst = std::max(worst, record.code);
+        if (record.code != ExitOk)
+            OrbLog::logError(QStringLiteral("%1 page %2: %3").arg(record.document).arg(record.page).arg(record.error));
+    }
+    if (!options.report.isEmpty())
+        batch::writeReport(options.report, records);
+    runner.printSummary(records);
+    return worst;
 }

@@ -180,7 +180,7 @@ QuillResultFiling::Outcome QuillResultFiling::file(const QString &downloadPath) 
     // The normaliser rewrites the download in place; it must be done before the
     // download is merged or moved, or its work is lost.
     const QString normaliser = normaliserProgram(m_programFolder);
-    if (fileExists(normaliser))
+    if (m_runNormaliser && fileExists(normaliser))
         OrbLog::logInfo(runNormaliser(normaliser, downloadPath, m_normaliserTimeoutMs));
 
     const QString folder = QDir::cleanPath(m_saveFolder);

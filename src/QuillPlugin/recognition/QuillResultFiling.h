@@ -31,6 +31,8 @@ public:
 
     // How long the normaliser may run on a download before the filing goes on without it.
     void setNormaliserTimeout(int milliseconds) { m_normaliserTimeoutMs = milliseconds; }
+    // Off for a result the normaliser already ran on.
+    void setRunNormaliser(bool run) { m_runNormaliser = run; }
 
     // Files the downloaded workbook. The normaliser runs on it first (waited for,
     // bounded) when its executable exists in the program folder. Once the result
@@ -64,4 +66,5 @@ private:
     QString m_saveFolder;
     QString m_programFolder;
     int m_normaliserTimeoutMs = 60000;
+    bool m_runNormaliser = true;
 };

@@ -120,7 +120,10 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         const QString sample = GRIDLIFT_SAMPLE_TABLE;
         QTest::newRow("no document") << QStringList{};
-        QTest::newRow("two documents") << QStringList{sample, sample};
+        QTest::newRow("no jobs") << QStringList{"--jobs", "0", sample};
+        QTest::newRow("pages malformed") << QStringList{"--pages", "2-1", sample};
+        QTest::newRow("unknown format") << QStringList{"--format", "ods", sample};
+        QTest::newRow("workbook to standard output") << QStringList{"--output", "-", sample};
         QTest::newRow("missing document") << QStringList{m_dir.filePath("none.pdf")};
         QTest::newRow("page 0") << QStringList{"--page", "0", sample};
         QTest::newRow("page past the end") << QStringList{"--page", "2", sample};
@@ -173,6 +176,57 @@ private slots:
         QCOMPARE(digest(m_settings), settingsBefore);
         QCOMPARE(QDir(m_tmp).entryList({"*.jpeg"}, QDir::Files), QStringList());
         QVERIFY(!QFile::exists("/nonexistent/should-not-be-used"));
+    }
+
+    // A folder is a batch: each document is converted, a damaged one fails alone,
+    // the report says which, and the batch exits with the worst code.
+    void batchOfFolder()
+    {
+        const QString folder = m_dir.filePath("batch");
+        QVERIFY(QDir().mkpath(folder));
+        for (const char *name : {"a.pdf", "b.pdf"})
+            QVERIFY(QFile::copy(GRIDLIFT_SAMPLE_TABLE, folder + "/" + name));
+        QFile damaged(folder + "/c.pdf");
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("%PDF-1.4 and nothing else");
+        damaged.close();
+        const QString save = m_dir.filePath("out/batch");
+        const QString report = m_dir.filePath("batch-report.json");
+        const Run run = convert({"--jobs", "2", "--save-dir", save, "--report", report, folder});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out.trimmed().split('\n'), (QStringList{save + "/a.xlsx", save + "/b.xlsx"}));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray records = QJsonDocument::fromJson(file.readAll()).object().value("records").toArray();
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.at(2).toObject().value("code").toInt(), 2);
+        QVERIFY(records.at(2).toObject().value("error").toString().contains("c.pdf"));
+        QVERIFY(run.err.contains("c.pdf"));
+    }
+
+    // The other formats: one file per table, or the one table on standard output.
+    void textFormats_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("csv") << "csv" << "Item,Quantity,Unit price,Total";
+        QTest::newRow("markdown") << "md" << "| Item | Quantity | Unit price | Total |";
+        QTest::newRow("json") << "json" << "{";
+    }
+    void textFormats()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, firstLine);
+        const Run out = convert({"--format", format, "--output", "-", GRIDLIFT_SAMPLE_TABLE});
+        QVERIFY2(out.exitCode == 0, qPrintable(out.err));
+        QCOMPARE(out.out.split('\n').first().trimmed(), firstLine);
+        const QString folder = m_dir.filePath("out/" + format);
+        const Run files = convert({"--format", format, "--output", folder, GRIDLIFT_SAMPLE_TABLE});
+        QVERIFY2(files.exitCode == 0, qPrintable(files.err));
+        QCOMPARE(files.lastLine(), folder + "/sample-table-p1." + format);
+        QFile written(files.lastLine());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), out.out);
     }
 
     // What a document is comes from its content: a PDF under another name converts.
