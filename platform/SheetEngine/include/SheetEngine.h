@@ -437,6 +437,13 @@ public:
     // Frees the book and everything it owns.
     virtual void release() = 0;
 
+    // Empty when the last load read the file as stored; otherwise a short text
+    // of what the reader had to repair (cells dropped or moved, sheets renamed).
+    virtual const TCHAR *repairMessage() const = 0;
+    // True only for a book loaded from an Office Open XML file without repairs,
+    // whose save keeps every part of that file it does not change.
+    virtual bool isLosslessEditable() const = 0;
+
 protected:
     ~IBookT() = default;
 };

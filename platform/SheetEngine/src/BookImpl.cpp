@@ -205,7 +205,19 @@ void BookImpl::reset()
     m_strings.shrink_to_fit();
     m_active = 0;
     m_date1904 = false;
+    m_source = Source::New;
+    m_repairWide.clear();
     newFormat(newFont());
+}
+
+void BookImpl::setRepairMessage(const std::string &message)
+{
+    m_repairWide = fromUtf8(message);
+}
+
+bool BookImpl::isLosslessEditable() const
+{
+    return m_source == Source::Ooxml && m_repairWide.empty() && !m_package.empty();
 }
 
 void BookImpl::setError(const std::string &message)
@@ -596,16 +608,21 @@ bool BookImpl::loadFile(const std::string &path)
     const std::string head(magic, got);
     bool ok = false;
     std::string error;
+    Source source = Source::New;
     if (startsWith(head, "PK\x03\x04", 4)) {
         ok = XlsxReader(*this).readFile(path, &error);
+        source = Source::Ooxml;
     } else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
         ok = XlsReader(*this).read(path, &error);
+        source = Source::Legacy;
     } else {
         error = got == 0 ? "the file is empty" : "the file is not a workbook";
     }
     if (!ok) {
         reset();
         setError(error.empty() ? "the workbook cannot be read" : error);
+    } else {
+        m_source = source;
     }
     return ok;
 }
@@ -621,8 +638,8 @@ bool BookImpl::loadRaw(const char *data, unsigned size)
     const std::string head(data, std::min<unsigned>(size, 8));
     std::string error;
     bool ok = false;
-    if (startsWith(head, "PK\x03\x04", 4))
-        ok = XlsxReader(*this).readBuffer(data, size, &error);
+    if (startsWith(head, "PK\x03\x04", 4) && (ok = XlsxReader(*this).readBuffer(data, size, &error)))
+        m_source = Source::Ooxml;
     else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         error = "legacy workbooks load from a file only";
     else

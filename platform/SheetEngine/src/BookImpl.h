@@ -60,9 +60,12 @@ public:
     bool isBinary() const override { return m_binary; }
     const wchar_t *errorMessage() const override { return m_errorWide.c_str(); }
     void release() override;
+    const wchar_t *repairMessage() const override { return m_repairWide.c_str(); }
+    bool isLosslessEditable() const override;
 
     // Internals shared with the sheets, readers and writer.
     void setError(const std::string &message);
+    void setRepairMessage(const std::string &message);
     void clearError() { setError({}); }
     const std::string &errorUtf8() const { return m_error; }
     FormatImpl *ownFormat(libxl::IFormatT<wchar_t> *format) const;
@@ -101,6 +104,11 @@ private:
     std::vector<std::string> m_strings;
     std::string m_error;
     std::wstring m_errorWide;
+    std::wstring m_repairWide;
+    // How the current content came to be.
+    enum class Source { New, Ooxml, Legacy } m_source = Source::New;
+    // The loaded package as stored; a save rewrites only the parts that changed.
+    std::string m_package;
     std::wstring m_textBuf;
 };
 

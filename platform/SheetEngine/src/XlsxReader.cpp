@@ -709,6 +709,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                     auto it = shared.find(fSi);
                     if (it != shared.end())
                         text = shiftFormula(it->second.text, cellRow - it->second.row, cellCol - it->second.col);
+                    else
+                        noteRepair(RepairOrphanFormula);
                 }
             }
             if (!text.empty())
@@ -718,6 +720,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
         }
         SheetImpl::Cell &cell = sheet->placeCell(cellRow, cellCol);
         cell.format = cellStyle < uint32_t(formatCount) ? cellStyle : 0;
+        if (cellStyle >= uint32_t(formatCount))
+            noteRepair(RepairStyle);
         cell.type = libxl::CellBlank;
         cell.v.num = 0;
         if (cellType == "inlineStr" || (cellType == "str" && !hasValue && !inlineText.empty())) {
@@ -736,6 +740,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
             if (good && idx >= 0 && idx < double(m_sst.size())) {
                 cell.type = libxl::CellText;
                 cell.v.str = m_sst[size_t(idx)];
+            } else {
+                noteRepair(RepairSharedString);
             }
         } else if (cellType == "str") {
             cell.type = libxl::CellText;
@@ -751,6 +757,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
             if (isoToSerial(m_book, value, &serial)) {
                 cell.type = libxl::CellNumber;
                 cell.v.num = serial;
+            } else {
+                noteRepair(RepairValue);
             }
         } else {
             bool good;
@@ -758,6 +766,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
             if (good) {
                 cell.type = libxl::CellNumber;
                 cell.v.num = v;
+            } else {
+                noteRepair(RepairValue);
             }
         }
     };
@@ -776,7 +786,12 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                 if (r && parseCellRef(r->data(), r->size(), &rr, &cc)) {
                     cellRow = rr;
                     cellCol = cc;
+                    if (rr == row && cc <= col)
+                        noteRepair(cc == col ? RepairDuplicateCell : RepairCellOrder);
                 } else {
+                    // No reference means the next column; a damaged one is repaired that way.
+                    if (r)
+                        noteRepair(RepairCellRef);
                     cellRow = row < 0 ? 0 : row;
                     cellCol = col + 1;
                 }
@@ -831,6 +846,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                     bool good = false;
                     const double h = ht ? toNumber(*ht, &good) : -1;
                     data.height = good && h >= 0 && h <= 409.5 ? float(h) : -1.0f;
+                    if (ht && data.height < 0)
+                        noteRepair(RepairRowHeight);
                     data.hidden = truthy(hidden);
                     data.level = uint8_t(std::clamp(toInt(level, 0), 0, 7));
                     data.collapsed = truthy(xml.attr("collapsed"));
@@ -995,6 +1012,7 @@ bool XlsxReader::readPackage(std::string *error)
     }
     if (workbookPart.empty() || findEntry(workbookPart) < 0) {
         // A broken package relationship: the content types still name the main part.
+        noteRepair(RepairPackage);
         workbookPart = "xl/workbook.xml";
         std::string types, ignored;
         pugi::xml_document doc;
@@ -1055,11 +1073,17 @@ bool XlsxReader::readPackage(std::string *error)
             continue;
         const int thisIndex = sheetIndex++;
         auto it = rels.find(attrLocal(s, "id").value());
-        if (it == rels.end() || !endsWith(it->second.type, "/worksheet"))
+        if (it == rels.end()) {
+            noteRepair(RepairMissingSheet);
+            continue;
+        }
+        if (!endsWith(it->second.type, "/worksheet"))
             continue; // chart and dialog sheets have no cells to keep
         std::wstring name = fromUtf8(s.attribute("name").value());
-        if (!SheetImpl::validName(name) || m_book.sheetByName(name.c_str()))
+        if (!SheetImpl::validName(name) || m_book.sheetByName(name.c_str())) {
+            noteRepair(RepairSheetName);
             name = L"Sheet" + std::to_wstring(m_book.sheetCount() + 1);
+        }
         if (thisIndex == activeTab)
             active = m_book.sheetCount();
         SheetImpl *sheet = m_book.appendLoadedSheet(name);
@@ -1075,7 +1099,39 @@ bool XlsxReader::readPackage(std::string *error)
         return false;
     }
     m_book.setActiveSheet(active);
+    m_book.setRepairMessage(repairText());
     return true;
+}
+
+void XlsxReader::noteRepair(Repair kind)
+{
+    ++m_repairs[kind];
+}
+
+std::string XlsxReader::repairText() const
+{
+    static const char *const what[RepairKinds] = {
+        "cell(s) referring to a missing shared string were left empty",
+        "cell(s) with a damaged reference were placed in the next column",
+        "duplicate cell(s) were dropped (the last one kept)",
+        "cell(s) out of column order were sorted",
+        "value(s) that are not numbers were left empty",
+        "formula(s) sharing a missing master formula were dropped",
+        "cell(s) referring to a missing style got the default style",
+        "row height(s) out of range were reset",
+        "sheet(s) with an invalid or duplicate name were renamed",
+        "sheet(s) without a sheet part were left out",
+        "package relationship(s) naming no workbook part were bypassed",
+    };
+    std::string text;
+    for (int k = 0; k < RepairKinds; ++k) {
+        if (!m_repairs[k])
+            continue;
+        if (!text.empty())
+            text += "; ";
+        text += std::to_string(m_repairs[k]) + " " + what[k];
+    }
+    return text;
 }
 
 } // namespace sheetengine

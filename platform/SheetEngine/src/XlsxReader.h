@@ -44,6 +44,25 @@ private:
     bool readSheet(SheetImpl *sheet, const std::string &partName, std::string *error);
     uint32_t colorFrom(const void *node) const;
 
+    // What the reader had to repair to load the file; counted per kind.
+    enum Repair {
+        RepairSharedString,
+        RepairCellRef,
+        RepairDuplicateCell,
+        RepairCellOrder,
+        RepairValue,
+        RepairOrphanFormula,
+        RepairStyle,
+        RepairRowHeight,
+        RepairSheetName,
+        RepairMissingSheet,
+        RepairPackage,
+        RepairKinds
+    };
+    void noteRepair(Repair kind);
+    std::string repairText() const;
+    uint64_t m_repairs[RepairKinds] = {};
+
     BookImpl &m_book;
     zip *m_zip = nullptr;
     std::map<std::string, uint64_t> m_entries; // normalised name -> index
