@@ -770,3 +770,28 @@ void SheetImpl::compact()
 }
 
 } // namespace sheetengine
+
+namespace sheetengine {
+
+void SheetImpl::rememberLoaded(int index)
+{
+    auto loaded = std::make_unique<Loaded>();
+    loaded->index = index;
+    loaded->rows = m_rows;
+    loaded->formulas = m_formulas;
+    loaded->cols = m_cols;
+    loaded->merges = m_merges;
+    loaded->name = m_name;
+    loaded->state = m_state;
+    loaded->passwordHash = m_passwordHash;
+    loaded->protectAllow = m_protectAllow;
+    loaded->splitRow = m_splitRow;
+    loaded->splitCol = m_splitCol;
+    loaded->zoom = m_zoom;
+    loaded->protect = m_protect;
+    loaded->printGridlines = m_printGridlines;
+    loaded->displayGridlines = m_displayGridlines;
+    m_loaded = std::move(loaded);
+}
+
+} // namespace sheetengine

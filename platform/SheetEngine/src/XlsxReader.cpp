@@ -4,6 +4,7 @@
 #include "FontImpl.h"
 #include "FormatImpl.h"
 #include "FormulaShift.h"
+#include "PackageEditor.h"
 #include "SheetImpl.h"
 #include "WideText.h"
 #include "XmlStream.h"
@@ -276,17 +277,43 @@ XlsxReader::~XlsxReader()
 
 bool XlsxReader::readFile(const std::string &path, std::string *error)
 {
-    int code = 0;
-    m_zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!m_zip) {
-        *error = "the file is not a valid workbook package (damaged or truncated)";
+    // The package is kept as stored, so a save can copy what it does not change.
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot open " + path;
         return false;
     }
-    return readPackage(error);
+    std::string bytes;
+    char buf[1 << 16];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) {
+        if (bytes.size() + got > m_budget) {
+            std::fclose(file);
+            *error = "the file is larger than a workbook this program can load here";
+            return false;
+        }
+        bytes.append(buf, got);
+    }
+    const bool failed = std::ferror(file);
+    std::fclose(file);
+    if (failed) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    return readBytes(std::move(bytes), error);
 }
 
 bool XlsxReader::readBuffer(const char *data, size_t size, std::string *error)
 {
+    return readBytes(std::string(data, size), error);
+}
+
+bool XlsxReader::readBytes(std::string bytes, std::string *error)
+{
+    m_pkg = std::make_unique<PackageInfo>();
+    m_pkg->bytes = std::move(bytes);
+    const char *data = m_pkg->bytes.data();
+    const size_t size = m_pkg->bytes.size();
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t *src = zip_source_buffer_create(data, size, 0, &zerr);
@@ -566,6 +593,7 @@ bool XlsxReader::readStyles(const std::string &partName, std::string *error)
         const size_t fontId = xf.attribute("fontId").as_uint(0);
         FontImpl *font = fontId < fonts.size() ? fonts[fontId] : static_cast<FontImpl *>(m_book.defaultFont());
         FormatImpl *f = first ? static_cast<FormatImpl *>(m_book.defaultFormat()) : m_book.newFormat(font);
+        ++m_xfCount;
         if (first)
             f->setFontImpl(font);
         first = false;
@@ -1060,9 +1088,18 @@ bool XlsxReader::readPackage(std::string *error)
         if (endsWith(rel.type, "/styles") && !readStyles(rel.target, error))
             return false;
     }
+    m_pkg->sstFirst = uint32_t(m_book.stringCount());
     for (const auto &[id, rel] : rels) {
         if (endsWith(rel.type, "/sharedStrings") && !readSharedStrings(rel.target, error))
             return false;
+    }
+    m_pkg->sstCount = uint32_t(m_sst.size());
+    m_pkg->workbookPart = normalise(workbookPart);
+    for (pugi::xml_attribute a : root.attributes()) {
+        const std::string name = a.name();
+        if ((name == "xmlns" || name.rfind("xmlns:", 0) == 0)
+            && std::strcmp(a.value(), "http://purl.oclc.org/ooxml/spreadsheetml/main") == 0)
+            m_pkg->strict = true;
     }
     m_book.setDate1904(truthy(child(root, "workbookPr").attribute("date1904").value()));
     const int activeTab = child(child(root, "bookViews"), "workbookView").attribute("activeTab").as_int(0);
@@ -1087,12 +1124,15 @@ bool XlsxReader::readPackage(std::string *error)
         if (thisIndex == activeTab)
             active = m_book.sheetCount();
         SheetImpl *sheet = m_book.appendLoadedSheet(name);
+        const int loadedIndex = int(m_pkg->sheets.size());
+        m_pkg->sheets.push_back(PackageInfo::Sheet{normalise(it->second.target), thisIndex});
         const std::string state = s.attribute("state").value();
         sheet->setState(state == "veryHidden" ? libxl::SheetVeryHidden
                         : state == "hidden"   ? libxl::SheetHidden
                                               : libxl::SheetVisible);
         if (!readSheet(sheet, it->second.target, error))
             return false;
+        sheet->rememberLoaded(loadedIndex);
     }
     if (m_book.sheetCount() == 0) {
         *error = "the workbook has no worksheets";
@@ -1100,6 +1140,13 @@ bool XlsxReader::readPackage(std::string *error)
     }
     m_book.setActiveSheet(active);
     m_book.setRepairMessage(repairText());
+    m_pkg->xfCount = m_xfCount;
+    for (int i = 0; i < m_book.formatCount(); ++i)
+        m_pkg->formatKeys.push_back(static_cast<FormatImpl *>(m_book.format(i))->key());
+    m_pkg->customFormats = m_book.customFormats();
+    m_pkg->active = m_book.activeSheet();
+    m_pkg->date1904 = m_book.isDate1904();
+    m_book.setPackage(std::move(m_pkg));
     return true;
 }
 

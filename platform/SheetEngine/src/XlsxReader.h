@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace sheetengine {
 class BookImpl;
 class SheetImpl;
 class FontImpl;
+struct PackageInfo;
 
 // Reads an XLSX package into a book: follows the package relationships,
 // streams sheets and shared strings, caps every decompressed part.
@@ -34,6 +36,7 @@ private:
         std::string type, target;
     };
 
+    bool readBytes(std::string bytes, std::string *error);
     bool readPackage(std::string *error);
     long findEntry(const std::string &partName) const;
     bool readWhole(const std::string &partName, uint64_t cap, std::string *out, std::string *error);
@@ -70,6 +73,8 @@ private:
     std::vector<uint32_t> m_sst;               // shared string -> book string index
     std::vector<uint32_t> m_theme;
     std::vector<uint32_t> m_indexed;
+    std::unique_ptr<PackageInfo> m_pkg;
+    uint32_t m_xfCount = 0;
 };
 
 } // namespace sheetengine
