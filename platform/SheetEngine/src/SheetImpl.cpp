@@ -795,3 +795,24 @@ void SheetImpl::rememberLoaded(int index)
 }
 
 } // namespace sheetengine
+
+namespace sheetengine {
+
+int SheetImpl::nextStoredRow(int row) const
+{
+    auto it = m_rows.lower_bound(std::max(row, 0));
+    return it == m_rows.end() ? -1 : it->first;
+}
+
+int SheetImpl::nextStoredCol(int row, int col) const
+{
+    auto it = m_rows.find(row);
+    if (it == m_rows.end())
+        return -1;
+    const auto &cells = it->second.cells;
+    auto c = std::lower_bound(cells.begin(), cells.end(), std::max(col, 0),
+                              [](const Cell &cell, int wanted) { return int(cell.col) < wanted; });
+    return c == cells.end() ? -1 : int(c->col);
+}
+
+} // namespace sheetengine

@@ -148,6 +148,9 @@ public:
     int zoom() const override { return m_zoom; }
     void setZoom(int percent) override { if (percent >= 10 && percent <= 400) m_zoom = percent; }
 
+    int nextStoredRow(int row) const override;
+    int nextStoredCol(int row, int col) const override;
+
     // Direct access for the file readers and writers.
     BookImpl *book() const { return m_book; }
     const std::map<int, RowData> &rows() const { return m_rows; }
