@@ -1,5 +1,6 @@
 #include "OrbRowAutoFit.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -161,22 +162,22 @@ void OrbRowAutoFit::fitRows(libxl::IBookT<wchar_t> *book, libxl::ISheetT<wchar_t
         return;
     libxl::IFontT<wchar_t> *defaultFont = book->defaultFont();
     const double defaultSize = defaultFont && defaultFont->size() > 0 ? defaultFont->size() : kDefaultFontSize;
-    const int firstCol = sheet->firstCol();
-    const int lastCol = sheet->lastCol();
-    const int lastRow = sheet->lastRow();
-
-    QVector<double> columnWidth;
-    columnWidth.reserve(std::max(0, lastCol - firstCol));
-    for (int c = firstCol; c < lastCol; ++c) {
+    // Only stored rows and cells are visited: one cell in the last column or
+    // row of a sheet costs no more than any other.
+    QHash<int, double> columnWidth;
+    auto widthOf = [&](int c) {
+        auto it = columnWidth.constFind(c);
+        if (it != columnWidth.constEnd())
+            return *it;
         double width = sheet->colWidth(c);
         if (width < 0)
             width = sheet->defaultColWidth();
-        columnWidth.append(columnPixels(std::max(0.0, width), defaultSize));
-    }
+        return *columnWidth.insert(c, columnPixels(std::max(0.0, width), defaultSize));
+    };
 
-    for (int r = 0; r < lastRow; ++r) {
+    for (int r = sheet->nextStoredRow(0); r >= 0; r = sheet->nextStoredRow(r + 1)) {
         double height = 0.0;
-        for (int c = firstCol; c < lastCol; ++c) {
+        for (int c = sheet->nextStoredCol(r, 0); c >= 0; c = sheet->nextStoredCol(r, c + 1)) {
             const libxl::CellType type = sheet->cellType(r, c);
             if (type == libxl::CellEmpty || type == libxl::CellBlank)
                 continue;
@@ -187,7 +188,7 @@ void OrbRowAutoFit::fitRows(libxl::IBookT<wchar_t> *book, libxl::ISheetT<wchar_t
             libxl::IFontT<wchar_t> *font = format ? format->font() : nullptr;
             const double size = font && font->size() > 0 ? font->size() : defaultSize;
             const bool wrap = format && format->wrap();
-            const int lines = lineCount(cellText(sheet, r, c, type), size, wrap, columnWidth.at(c - firstCol));
+            const int lines = lineCount(cellText(sheet, r, c, type), size, wrap, widthOf(c));
             height = std::max(height, lines * lineHeight(size));
         }
         libxl::IFormatT<wchar_t> *rowFormat = sheet->rowFormat(r);

@@ -2,7 +2,6 @@
 
 #include "OrbSheetWorksheet.h"
 
-#include <OrbLibXL.h>
 #include <ZebTableView.h>
 
 #include <QFileInfo>
@@ -115,8 +114,8 @@ bool OrbSheetWorkbook::saveTo(const QString &path)
     // The engine replaces the target in one step by a file proven complete,
     // so saving over the open file itself needs no prompt and never leaves
     // half a file behind.
-    if (!m_book->save(OrbLibXL::qString2WChar_t(path).c_str()))
-        return fail(OrbLibXL::wChar_t2QString(m_book->errorMessage()));
+    if (!m_book->save(wide(path).c_str()))
+        return fail(engineError(m_book));
     m_path = path;
     return true;
 }

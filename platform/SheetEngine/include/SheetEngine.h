@@ -364,6 +364,24 @@ public:
     virtual int zoom() const = 0;
     virtual void setZoom(int percent) = 0;
 
+    // Stored rows and cells in order, to visit a sparse sheet without walking
+    // its used rectangle: the first row at or after row that holds cells or
+    // row settings, and the first cell of a row at or after col; -1 when none.
+    // The engine's sheets answer from what they store; the defaults here walk
+    // the used range.
+    virtual int nextStoredRow(int row) const
+    {
+        row = row < firstRow() ? firstRow() : row;
+        return row < lastRow() ? row : -1;
+    }
+    virtual int nextStoredCol(int row, int col) const
+    {
+        for (col = col < firstCol() ? firstCol() : col; col < lastCol(); ++col)
+            if (cellType(row, col) != CellEmpty || isFormula(row, col))
+                return col;
+        return -1;
+    }
+
 protected:
     ~ISheetT() = default;
 };
@@ -442,6 +460,13 @@ public:
     virtual const TCHAR *errorMessage() const = 0;
     // Frees the book and everything it owns.
     virtual void release() = 0;
+
+    // Empty when the last load read the file as stored; otherwise a short text
+    // of what the reader had to repair (cells dropped or moved, sheets renamed).
+    virtual const TCHAR *repairMessage() const = 0;
+    // True only for a book loaded from an Office Open XML file without repairs,
+    // whose save keeps every part of that file it does not change.
+    virtual bool isLosslessEditable() const = 0;
 
 protected:
     ~IBookT() = default;

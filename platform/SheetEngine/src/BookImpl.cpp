@@ -3,6 +3,7 @@
 #include "FontImpl.h"
 #include "FormatImpl.h"
 #include "PackageCheck.h"
+#include "PackageEditor.h"
 #include "SheetImpl.h"
 #include "WideText.h"
 #include "XlsReader.h"
@@ -16,7 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <random>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -181,6 +186,56 @@ std::string likelyWriteFailure(const std::string &written)
     return "a write to the disk failed";
 }
 
+const char *const kTempPrefix = ".~sheetengine-";
+
+// Temporary files of our own name that an interrupted save left behind. A
+// save in progress holds a lock on its file, and young files are left alone.
+void removeStaleTemps(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (dirent *e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, kTempPrefix, std::strlen(kTempPrefix)) != 0)
+            continue;
+        const std::string name = folder + "/" + e->d_name;
+        const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > 60
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(name.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+std::string randomTempName(const std::string &folder)
+{
+    static const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device rd;
+    std::string name = folder + "/" + kTempPrefix;
+    for (int i = 0; i < 12; ++i)
+        name += chars[rd() % (sizeof chars - 1)];
+    return name;
+}
+
+bool writeAll(int fd, const std::string &data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, std::min<size_t>(data.size() - done, 1 << 20));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 } // namespace
 
 BookImpl::BookImpl(bool binary) : m_binary(binary)
@@ -205,7 +260,25 @@ void BookImpl::reset()
     m_strings.shrink_to_fit();
     m_active = 0;
     m_date1904 = false;
+    m_source = Source::New;
+    m_repairWide.clear();
+    m_package.reset();
     newFormat(newFont());
+}
+
+void BookImpl::setPackage(std::unique_ptr<PackageInfo> package)
+{
+    m_package = std::move(package);
+}
+
+void BookImpl::setRepairMessage(const std::string &message)
+{
+    m_repairWide = fromUtf8(message);
+}
+
+bool BookImpl::isLosslessEditable() const
+{
+    return m_source == Source::Ooxml && m_repairWide.empty() && m_package != nullptr;
 }
 
 void BookImpl::setError(const std::string &message)
@@ -596,16 +669,21 @@ bool BookImpl::loadFile(const std::string &path)
     const std::string head(magic, got);
     bool ok = false;
     std::string error;
+    Source source = Source::New;
     if (startsWith(head, "PK\x03\x04", 4)) {
         ok = XlsxReader(*this).readFile(path, &error);
+        source = Source::Ooxml;
     } else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
         ok = XlsReader(*this).read(path, &error);
+        source = Source::Legacy;
     } else {
         error = got == 0 ? "the file is empty" : "the file is not a workbook";
     }
     if (!ok) {
         reset();
         setError(error.empty() ? "the workbook cannot be read" : error);
+    } else {
+        m_source = source;
     }
     return ok;
 }
@@ -621,8 +699,8 @@ bool BookImpl::loadRaw(const char *data, unsigned size)
     const std::string head(data, std::min<unsigned>(size, 8));
     std::string error;
     bool ok = false;
-    if (startsWith(head, "PK\x03\x04", 4))
-        ok = XlsxReader(*this).readBuffer(data, size, &error);
+    if (startsWith(head, "PK\x03\x04", 4) && (ok = XlsxReader(*this).readBuffer(data, size, &error)))
+        m_source = Source::Ooxml;
     else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         error = "legacy workbooks load from a file only";
     else
@@ -662,10 +740,30 @@ bool BookImpl::save(const wchar_t *path)
         setError("cannot replace " + requested + ": it is not a file");
         return false;
     }
+    removeStaleTemps(folderOf(target));
+    if (m_package) {
+        std::string bytes, error;
+        try {
+            if (!PackageEditor(*this).write(&bytes, &error)) {
+                setError("cannot save " + requested + ": " + error);
+                return false;
+            }
+        } catch (const std::bad_alloc &) {
+            setError("cannot save " + requested + ": not enough memory to write the workbook");
+            return false;
+        }
+        return commit(bytes, requested, target, replacing ? &old : nullptr);
+    }
+    if (m_source == Source::Legacy) {
+        setError("cannot save " + requested
+                 + ": the workbook was read from a legacy .xls file, of which only the values are known; "
+                   "saving it would lose the rest");
+        return false;
+    }
     // Write beside the target, prove the file complete, then rename over the
     // target: the old file survives any failure, including write errors the
     // writer does not notice.
-    std::string temp = folderOf(target) + "/.~sheetengine-XXXXXX";
+    std::string temp = folderOf(target) + "/" + kTempPrefix + "XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     const int fd = mkstemp(pattern.data());
@@ -673,10 +771,12 @@ bool BookImpl::save(const wchar_t *path)
         setError("cannot write in the folder of " + requested + ": " + std::strerror(errno));
         return false;
     }
-    ::close(fd);
+    // Held until the save ends, so another save does not take the file for stale.
+    ::flock(fd, LOCK_EX);
     temp = pattern.data();
     auto failWith = [&](const std::string &message) {
         std::remove(temp.c_str());
+        ::close(fd);
         setError(message);
         return false;
     };
@@ -715,12 +815,92 @@ bool BookImpl::save(const wchar_t *path)
         const int err = errno;
         return failWith("cannot replace " + requested + ": " + std::strerror(err));
     }
-    // Make the rename itself durable where the file system lets a folder be synced.
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    syncFolder(folderOf(target));
+    return true;
+}
+
+void BookImpl::syncFolder(const std::string &path)
+{
+    // Makes a rename durable where the file system lets a folder be synced.
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);
     }
+}
+
+bool BookImpl::commit(const std::string &bytes, const std::string &requested, const std::string &target,
+                      const struct stat *old)
+{
+    const std::string folder = folderOf(target);
+    // An unnamed file in the target's folder gets a name only when complete;
+    // where the file system has no unnamed files, a locked temporary one.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    std::string temp;
+    if (!unnamed) {
+        temp = folder + "/" + kTempPrefix + "XXXXXX";
+        std::vector<char> pattern(temp.begin(), temp.end());
+        pattern.push_back('\0');
+        fd = mkstemp(pattern.data());
+        if (fd < 0) {
+            setError("cannot write in the folder of " + requested + ": " + std::strerror(errno));
+            return false;
+        }
+        temp = pattern.data();
+        ::flock(fd, LOCK_EX);
+    }
+    auto failWith = [&](const std::string &message) {
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        ::close(fd);
+        setError(message);
+        return false;
+    };
+    if (!writeAll(fd, bytes)) {
+        const int err = errno;
+        return failWith("cannot save " + requested + ": " + std::strerror(err ? err : EIO));
+    }
+    const std::string written = "/proc/self/fd/" + std::to_string(fd);
+    std::string reason;
+    if (!PackageCheck::isComplete(unnamed ? written : temp, -1, &reason))
+        return failWith("cannot save " + requested + ": the written file is incomplete, " + reason + "; "
+                        + likelyWriteFailure(target));
+    if (old) {
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
+            (void)::fchown(fd, old->st_uid, old->st_gid);   // best effort: only root may give a file away
+        ::fchmod(fd, old->st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        return failWith("cannot save " + requested + ": " + std::strerror(err));
+    }
+    if (unnamed) {
+        // linkat cannot replace a file: the complete file gets a temporary name
+        // for the moment before the rename.
+        for (int attempt = 0; temp.empty() && attempt < 8; ++attempt) {
+            const std::string name = randomTempName(folder);
+            if (::linkat(AT_FDCWD, written.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                temp = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (temp.empty()) {
+            const int err = errno;
+            return failWith("cannot save " + requested + ": " + std::strerror(err));
+        }
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        return failWith("cannot replace " + requested + ": " + std::strerror(err));
+    }
+    ::close(fd);
+    syncFolder(folder);
     return true;
 }
 

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace sheetengine {
 
 class FontImpl;
 class FormatImpl;
 class SheetImpl;
+struct PackageInfo;
 
 // The workbook model: sheets in order, fonts, formats, number formats and the
 // string table every text cell points into.
@@ -62,9 +65,12 @@ public:
     bool isLosslessEditable() const override { return !m_binary; }
     const wchar_t *errorMessage() const override { return m_errorWide.c_str(); }
     void release() override;
+    const wchar_t *repairMessage() const override { return m_repairWide.c_str(); }
+    bool isLosslessEditable() const override;
 
     // Internals shared with the sheets, readers and writer.
     void setError(const std::string &message);
+    void setRepairMessage(const std::string &message);
     void clearError() { setError({}); }
     const std::string &errorUtf8() const { return m_error; }
     FormatImpl *ownFormat(libxl::IFormatT<wchar_t> *format) const;
@@ -74,6 +80,7 @@ public:
     FontImpl *newFont();
     uint32_t addString(std::string utf8);
     const std::string &string(uint32_t index) const;
+    size_t stringCount() const { return m_strings.size(); }
     void reserveStrings(size_t count) { m_strings.reserve(m_strings.size() + count); }
     SheetImpl *sheetByName(const wchar_t *name, const SheetImpl *except = nullptr) const;
     SheetImpl *sheetImpl(int index) const { return m_sheets[size_t(index)].get(); }
@@ -87,9 +94,15 @@ public:
     void setCustomFormat(int id, std::string utf8);
     // Back to a new book's state: no sheets, the default font and format only.
     void reset();
+    const PackageInfo *package() const { return m_package.get(); }
+    void setPackage(std::unique_ptr<PackageInfo> package);
 
 private:
     bool loadFile(const std::string &path);
+    // Puts bytes in place of target in one step (see save).
+    bool commit(const std::string &bytes, const std::string &requested, const std::string &target,
+                const struct stat *old);
+    static void syncFolder(const std::string &path);
     void copySheetContent(SheetImpl *dst, libxl::ISheetT<wchar_t> *src);
 
     bool m_binary;
@@ -103,6 +116,11 @@ private:
     std::vector<std::string> m_strings;
     std::string m_error;
     std::wstring m_errorWide;
+    std::wstring m_repairWide;
+    // How the current content came to be.
+    enum class Source { New, Ooxml, Legacy } m_source = Source::New;
+    // The loaded package as stored; a save rewrites only the parts that changed.
+    std::unique_ptr<PackageInfo> m_package;
     std::wstring m_textBuf;
 };
 

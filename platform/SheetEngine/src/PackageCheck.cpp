@@ -253,7 +253,7 @@ bool PackageCheck::isComplete(const std::string &path, int sheets, std::string *
         }
     }
     zip_discard(archive);
-    if (ok && worksheets != sheets) {
+    if (ok && sheets >= 0 && worksheets != sheets) {
         *reason = "it holds " + std::to_string(worksheets) + " of " + std::to_string(sheets) + " sheets";
         ok = false;
     }

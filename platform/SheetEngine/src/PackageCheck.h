@@ -13,7 +13,8 @@ namespace sheetengine {
 class PackageCheck
 {
 public:
-    // reason receives what is wrong when the package is not complete.
+    // reason receives what is wrong when the package is not complete; a
+    // negative sheet count skips counting the worksheet parts.
     static bool isComplete(const std::string &path, int sheets, std::string *reason);
 };
 

@@ -770,3 +770,49 @@ void SheetImpl::compact()
 }
 
 } // namespace sheetengine
+
+namespace sheetengine {
+
+void SheetImpl::rememberLoaded(int index)
+{
+    auto loaded = std::make_unique<Loaded>();
+    loaded->index = index;
+    loaded->rows = m_rows;
+    loaded->formulas = m_formulas;
+    loaded->cols = m_cols;
+    loaded->merges = m_merges;
+    loaded->name = m_name;
+    loaded->state = m_state;
+    loaded->passwordHash = m_passwordHash;
+    loaded->protectAllow = m_protectAllow;
+    loaded->splitRow = m_splitRow;
+    loaded->splitCol = m_splitCol;
+    loaded->zoom = m_zoom;
+    loaded->protect = m_protect;
+    loaded->printGridlines = m_printGridlines;
+    loaded->displayGridlines = m_displayGridlines;
+    m_loaded = std::move(loaded);
+}
+
+} // namespace sheetengine
+
+namespace sheetengine {
+
+int SheetImpl::nextStoredRow(int row) const
+{
+    auto it = m_rows.lower_bound(std::max(row, 0));
+    return it == m_rows.end() ? -1 : it->first;
+}
+
+int SheetImpl::nextStoredCol(int row, int col) const
+{
+    auto it = m_rows.find(row);
+    if (it == m_rows.end())
+        return -1;
+    const auto &cells = it->second.cells;
+    auto c = std::lower_bound(cells.begin(), cells.end(), std::max(col, 0),
+                              [](const Cell &cell, int wanted) { return int(cell.col) < wanted; });
+    return c == cells.end() ? -1 : int(c->col);
+}
+
+} // namespace sheetengine

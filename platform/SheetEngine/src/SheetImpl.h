@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -147,6 +148,9 @@ public:
     int zoom() const override { return m_zoom; }
     void setZoom(int percent) override { if (percent >= 10 && percent <= 400) m_zoom = percent; }
 
+    int nextStoredRow(int row) const override;
+    int nextStoredCol(int row, int col) const override;
+
     // Direct access for the file readers and writers.
     BookImpl *book() const { return m_book; }
     const std::map<int, RowData> &rows() const { return m_rows; }
@@ -170,6 +174,27 @@ public:
 
     static bool validName(std::wstring_view name);
 
+    // The sheet as it was read from a package, so a save can tell what the
+    // caller changed and rewrite only that.
+    struct Loaded {
+        int index = -1; // position among the package's worksheets
+        std::map<int, RowData> rows;
+        std::unordered_map<uint64_t, std::string> formulas;
+        std::map<int, ColSpan> cols;
+        std::vector<Range> merges;
+        std::wstring name;
+        libxl::SheetState state = libxl::SheetVisible;
+        std::string passwordHash;
+        int protectAllow = 0, splitRow = 0, splitCol = 0, zoom = 100;
+        bool protect = false, printGridlines = false, displayGridlines = true;
+    };
+    void rememberLoaded(int index);
+    const Loaded *loaded() const { return m_loaded.get(); }
+    const std::unordered_map<uint64_t, std::string> &formulas() const { return m_formulas; }
+    static uint64_t keyOf(int row, int col) { return (uint64_t(uint32_t(row)) << 16) | uint32_t(col); }
+    int splitRow() const { return m_splitRow; }
+    int splitCol() const { return m_splitCol; }
+
 private:
     const Cell *findCell(int row, int col) const;
     Cell *findCell(int row, int col);
@@ -185,6 +210,7 @@ private:
     void splitColsAt(int col);
 
     BookImpl *m_book;
+    std::unique_ptr<Loaded> m_loaded;
     std::wstring m_name;
     std::map<int, RowData> m_rows;
     std::map<int, ColSpan> m_cols; // key: first column of a span

@@ -4,6 +4,7 @@
 #include "FontImpl.h"
 #include "FormatImpl.h"
 #include "FormulaShift.h"
+#include "PackageEditor.h"
 #include "SheetImpl.h"
 #include "WideText.h"
 #include "XmlStream.h"
@@ -276,17 +277,43 @@ XlsxReader::~XlsxReader()
 
 bool XlsxReader::readFile(const std::string &path, std::string *error)
 {
-    int code = 0;
-    m_zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!m_zip) {
-        *error = "the file is not a valid workbook package (damaged or truncated)";
+    // The package is kept as stored, so a save can copy what it does not change.
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot open " + path;
         return false;
     }
-    return readPackage(error);
+    std::string bytes;
+    char buf[1 << 16];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) {
+        if (bytes.size() + got > m_budget) {
+            std::fclose(file);
+            *error = "the file is larger than a workbook this program can load here";
+            return false;
+        }
+        bytes.append(buf, got);
+    }
+    const bool failed = std::ferror(file);
+    std::fclose(file);
+    if (failed) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    return readBytes(std::move(bytes), error);
 }
 
 bool XlsxReader::readBuffer(const char *data, size_t size, std::string *error)
 {
+    return readBytes(std::string(data, size), error);
+}
+
+bool XlsxReader::readBytes(std::string bytes, std::string *error)
+{
+    m_pkg = std::make_unique<PackageInfo>();
+    m_pkg->bytes = std::move(bytes);
+    const char *data = m_pkg->bytes.data();
+    const size_t size = m_pkg->bytes.size();
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t *src = zip_source_buffer_create(data, size, 0, &zerr);
@@ -566,6 +593,7 @@ bool XlsxReader::readStyles(const std::string &partName, std::string *error)
         const size_t fontId = xf.attribute("fontId").as_uint(0);
         FontImpl *font = fontId < fonts.size() ? fonts[fontId] : static_cast<FontImpl *>(m_book.defaultFont());
         FormatImpl *f = first ? static_cast<FormatImpl *>(m_book.defaultFormat()) : m_book.newFormat(font);
+        ++m_xfCount;
         if (first)
             f->setFontImpl(font);
         first = false;
@@ -709,6 +737,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                     auto it = shared.find(fSi);
                     if (it != shared.end())
                         text = shiftFormula(it->second.text, cellRow - it->second.row, cellCol - it->second.col);
+                    else
+                        noteRepair(RepairOrphanFormula);
                 }
             }
             if (!text.empty())
@@ -718,6 +748,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
         }
         SheetImpl::Cell &cell = sheet->placeCell(cellRow, cellCol);
         cell.format = cellStyle < uint32_t(formatCount) ? cellStyle : 0;
+        if (cellStyle >= uint32_t(formatCount))
+            noteRepair(RepairStyle);
         cell.type = libxl::CellBlank;
         cell.v.num = 0;
         if (cellType == "inlineStr" || (cellType == "str" && !hasValue && !inlineText.empty())) {
@@ -736,6 +768,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
             if (good && idx >= 0 && idx < double(m_sst.size())) {
                 cell.type = libxl::CellText;
                 cell.v.str = m_sst[size_t(idx)];
+            } else {
+                noteRepair(RepairSharedString);
             }
         } else if (cellType == "str") {
             cell.type = libxl::CellText;
@@ -751,6 +785,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
             if (isoToSerial(m_book, value, &serial)) {
                 cell.type = libxl::CellNumber;
                 cell.v.num = serial;
+            } else {
+                noteRepair(RepairValue);
             }
         } else {
             bool good;
@@ -758,6 +794,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
             if (good) {
                 cell.type = libxl::CellNumber;
                 cell.v.num = v;
+            } else {
+                noteRepair(RepairValue);
             }
         }
     };
@@ -776,7 +814,12 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                 if (r && parseCellRef(r->data(), r->size(), &rr, &cc)) {
                     cellRow = rr;
                     cellCol = cc;
+                    if (rr == row && cc <= col)
+                        noteRepair(cc == col ? RepairDuplicateCell : RepairCellOrder);
                 } else {
+                    // No reference means the next column; a damaged one is repaired that way.
+                    if (r)
+                        noteRepair(RepairCellRef);
                     cellRow = row < 0 ? 0 : row;
                     cellCol = col + 1;
                 }
@@ -831,6 +874,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                     bool good = false;
                     const double h = ht ? toNumber(*ht, &good) : -1;
                     data.height = good && h >= 0 && h <= 409.5 ? float(h) : -1.0f;
+                    if (ht && data.height < 0)
+                        noteRepair(RepairRowHeight);
                     data.hidden = truthy(hidden);
                     data.level = uint8_t(std::clamp(toInt(level, 0), 0, 7));
                     data.collapsed = truthy(xml.attr("collapsed"));
@@ -995,6 +1040,7 @@ bool XlsxReader::readPackage(std::string *error)
     }
     if (workbookPart.empty() || findEntry(workbookPart) < 0) {
         // A broken package relationship: the content types still name the main part.
+        noteRepair(RepairPackage);
         workbookPart = "xl/workbook.xml";
         std::string types, ignored;
         pugi::xml_document doc;
@@ -1042,9 +1088,18 @@ bool XlsxReader::readPackage(std::string *error)
         if (endsWith(rel.type, "/styles") && !readStyles(rel.target, error))
             return false;
     }
+    m_pkg->sstFirst = uint32_t(m_book.stringCount());
     for (const auto &[id, rel] : rels) {
         if (endsWith(rel.type, "/sharedStrings") && !readSharedStrings(rel.target, error))
             return false;
+    }
+    m_pkg->sstCount = uint32_t(m_sst.size());
+    m_pkg->workbookPart = normalise(workbookPart);
+    for (pugi::xml_attribute a : root.attributes()) {
+        const std::string name = a.name();
+        if ((name == "xmlns" || name.rfind("xmlns:", 0) == 0)
+            && std::strcmp(a.value(), "http://purl.oclc.org/ooxml/spreadsheetml/main") == 0)
+            m_pkg->strict = true;
     }
     m_book.setDate1904(truthy(child(root, "workbookPr").attribute("date1904").value()));
     const int activeTab = child(child(root, "bookViews"), "workbookView").attribute("activeTab").as_int(0);
@@ -1055,27 +1110,75 @@ bool XlsxReader::readPackage(std::string *error)
             continue;
         const int thisIndex = sheetIndex++;
         auto it = rels.find(attrLocal(s, "id").value());
-        if (it == rels.end() || !endsWith(it->second.type, "/worksheet"))
+        if (it == rels.end()) {
+            noteRepair(RepairMissingSheet);
+            continue;
+        }
+        if (!endsWith(it->second.type, "/worksheet"))
             continue; // chart and dialog sheets have no cells to keep
         std::wstring name = fromUtf8(s.attribute("name").value());
-        if (!SheetImpl::validName(name) || m_book.sheetByName(name.c_str()))
+        if (!SheetImpl::validName(name) || m_book.sheetByName(name.c_str())) {
+            noteRepair(RepairSheetName);
             name = L"Sheet" + std::to_wstring(m_book.sheetCount() + 1);
+        }
         if (thisIndex == activeTab)
             active = m_book.sheetCount();
         SheetImpl *sheet = m_book.appendLoadedSheet(name);
+        const int loadedIndex = int(m_pkg->sheets.size());
+        m_pkg->sheets.push_back(PackageInfo::Sheet{normalise(it->second.target), thisIndex});
         const std::string state = s.attribute("state").value();
         sheet->setState(state == "veryHidden" ? libxl::SheetVeryHidden
                         : state == "hidden"   ? libxl::SheetHidden
                                               : libxl::SheetVisible);
         if (!readSheet(sheet, it->second.target, error))
             return false;
+        sheet->rememberLoaded(loadedIndex);
     }
     if (m_book.sheetCount() == 0) {
         *error = "the workbook has no worksheets";
         return false;
     }
     m_book.setActiveSheet(active);
+    m_book.setRepairMessage(repairText());
+    m_pkg->xfCount = m_xfCount;
+    for (int i = 0; i < m_book.formatCount(); ++i)
+        m_pkg->formatKeys.push_back(static_cast<FormatImpl *>(m_book.format(i))->key());
+    m_pkg->customFormats = m_book.customFormats();
+    m_pkg->active = m_book.activeSheet();
+    m_pkg->date1904 = m_book.isDate1904();
+    m_book.setPackage(std::move(m_pkg));
     return true;
+}
+
+void XlsxReader::noteRepair(Repair kind)
+{
+    ++m_repairs[kind];
+}
+
+std::string XlsxReader::repairText() const
+{
+    static const char *const what[RepairKinds] = {
+        "cell(s) referring to a missing shared string were left empty",
+        "cell(s) with a damaged reference were placed in the next column",
+        "duplicate cell(s) were dropped (the last one kept)",
+        "cell(s) out of column order were sorted",
+        "value(s) that are not numbers were left empty",
+        "formula(s) sharing a missing master formula were dropped",
+        "cell(s) referring to a missing style got the default style",
+        "row height(s) out of range were reset",
+        "sheet(s) with an invalid or duplicate name were renamed",
+        "sheet(s) without a sheet part were left out",
+        "package relationship(s) naming no workbook part were bypassed",
+    };
+    std::string text;
+    for (int k = 0; k < RepairKinds; ++k) {
+        if (!m_repairs[k])
+            continue;
+        if (!text.empty())
+            text += "; ";
+        text += std::to_string(m_repairs[k]) + " " + what[k];
+    }
+    return text;
 }
 
 } // namespace sheetengine

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace sheetengine {
 class BookImpl;
 class SheetImpl;
 class FontImpl;
+struct PackageInfo;
 
 // Reads an XLSX package into a book: follows the package relationships,
 // streams sheets and shared strings, caps every decompressed part.
@@ -34,6 +36,7 @@ private:
         std::string type, target;
     };
 
+    bool readBytes(std::string bytes, std::string *error);
     bool readPackage(std::string *error);
     long findEntry(const std::string &partName) const;
     bool readWhole(const std::string &partName, uint64_t cap, std::string *out, std::string *error);
@@ -44,6 +47,25 @@ private:
     bool readSheet(SheetImpl *sheet, const std::string &partName, std::string *error);
     uint32_t colorFrom(const void *node) const;
 
+    // What the reader had to repair to load the file; counted per kind.
+    enum Repair {
+        RepairSharedString,
+        RepairCellRef,
+        RepairDuplicateCell,
+        RepairCellOrder,
+        RepairValue,
+        RepairOrphanFormula,
+        RepairStyle,
+        RepairRowHeight,
+        RepairSheetName,
+        RepairMissingSheet,
+        RepairPackage,
+        RepairKinds
+    };
+    void noteRepair(Repair kind);
+    std::string repairText() const;
+    uint64_t m_repairs[RepairKinds] = {};
+
     BookImpl &m_book;
     zip *m_zip = nullptr;
     std::map<std::string, uint64_t> m_entries; // normalised name -> index
@@ -51,6 +73,8 @@ private:
     std::vector<uint32_t> m_sst;               // shared string -> book string index
     std::vector<uint32_t> m_theme;
     std::vector<uint32_t> m_indexed;
+    std::unique_ptr<PackageInfo> m_pkg;
+    uint32_t m_xfCount = 0;
 };
 
 } // namespace sheetengine

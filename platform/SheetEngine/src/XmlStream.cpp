@@ -20,6 +20,25 @@ bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+// Line ends as an XML parser hands them on: CR LF and a lone CR are one LF
+// (a CR written as a character reference stays).
+void appendLineEnds(std::string &out, std::string_view raw)
+{
+    size_t i = 0;
+    while (i < raw.size()) {
+        const size_t cr = raw.find('\r', i);
+        if (cr == std::string_view::npos) {
+            out.append(raw.substr(i));
+            return;
+        }
+        out.append(raw.substr(i, cr - i));
+        out += '\n';
+        i = cr + 1;
+        if (i < raw.size() && raw[i] == '\n')
+            ++i;
+    }
+}
+
 } // namespace
 
 XmlStream::XmlStream(Source source, uint64_t maxBytes) : m_source(std::move(source)), m_maxBytes(maxBytes) {}
@@ -74,10 +93,10 @@ void XmlStream::decode(std::string_view raw, std::string &out)
     while (i < raw.size()) {
         const size_t amp = raw.find('&', i);
         if (amp == std::string_view::npos) {
-            out.append(raw.substr(i));
+            appendLineEnds(out, raw.substr(i));
             break;
         }
-        out.append(raw.substr(i, amp - i));
+        appendLineEnds(out, raw.substr(i, amp - i));
         const size_t semi = raw.find(';', amp);
         if (semi == std::string_view::npos || semi - amp > 12) {
             out += '&';

@@ -32,6 +32,7 @@ private slots:
     void mergedCellsDoNotDriveHeight();
     void emptyRowsGetDefaultHeight();
     void keepsHiddenRowsHidden();
+    void visitsOnlyStoredCells();
 
     void serverAnswersExcelApplicationOnly();
     void serverRejectsUnknownMembersAndMissingFiles();
@@ -154,6 +155,24 @@ void TestOrbRowAutoFit::emptyRowsGetDefaultHeight()
     QCOMPARE(m_sheet->rowHeight(1), m_sheet->defaultRowHeight());
     QCOMPARE(m_sheet->rowHeight(2), m_sheet->defaultRowHeight());
     QCOMPARE(m_sheet->rowHeight(3), 15.0);
+}
+
+void TestOrbRowAutoFit::visitsOnlyStoredCells()
+{
+    // The corners of the sheet: a walk of the used rectangle would visit
+    // 17 billion cells and make a million rows.
+    m_sheet->writeStr(0, 0, L"first");
+    libxl::IFormatT<wchar_t> *wrap = m_book->addFormat();
+    wrap->setWrap(true);
+    m_sheet->setCol(16383, 16383, 1);
+    m_sheet->writeStr(1048575, 16383, L"a b c", wrap);
+    OrbRowAutoFit::fitRows(m_book, m_sheet);
+    QCOMPARE(m_sheet->rowHeight(0), 15.0);
+    QCOMPARE(m_sheet->rowHeight(1048575), 45.0);
+    int stored = 0;
+    for (int r = m_sheet->nextStoredRow(0); r >= 0; r = m_sheet->nextStoredRow(r + 1))
+        ++stored;
+    QCOMPARE(stored, 2);
 }
 
 void TestOrbRowAutoFit::keepsHiddenRowsHidden()

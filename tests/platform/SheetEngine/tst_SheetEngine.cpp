@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -627,8 +628,10 @@ TEST(SheetEngineSamples, OpenpyxlReadsWhatWeWrite)
     if (!openpyxlAvailable())
         GTEST_SKIP() << "python3-openpyxl not installed";
     std::vector<std::pair<std::string, BookPtr>> books;
+    std::map<std::string, fs::path> sources;
     books.emplace_back("generated", makeSampleBook());
     for (const fs::path &file : sampleFiles("xlsx", ".xlsx")) {
+        sources[file.filename().string()] = file;
         BookPtr book = newXlsx();
         if (!book->load(file.wstring().c_str()))
             continue;
@@ -648,6 +651,20 @@ TEST(SheetEngineSamples, OpenpyxlReadsWhatWeWrite)
         ASSERT_TRUE(book->save(out.wstring().c_str())) << narrow(book->errorMessage());
         bool ran = false;
         const auto seen = openpyxlView(out, &ran);
+        // A loaded book is saved as stored: where openpyxl cannot read the
+        // sample itself (Strict namespaces, a non-conformant package) it must
+        // read the saved file as it reads the sample.
+        auto source = sources.find(name);
+        if (source != sources.end()) {
+            bool sourceRan = false;
+            const auto original = openpyxlView(source->second, &sourceRan);
+            if (!sourceRan || original != expectedOpenpyxlView(book.get())) {
+                EXPECT_EQ(ran, sourceRan);
+                if (ran)
+                    expectSame(original, seen, name);
+                continue;
+            }
+        }
         ASSERT_TRUE(ran) << "openpyxl could not open " << out;
         expectSame(expectedOpenpyxlView(book.get()), seen, name);
     }
