@@ -450,12 +450,6 @@ public:
 
     // True for a legacy binary (.xls) book.
     virtual bool isBinary() const = 0;
-    // After a load: what the reader had to repair to read the file (cells
-    // dropped or moved); empty when the file loaded as stored.
-    virtual const TCHAR *repairMessage() const = 0;
-    // True when the book was loaded from an Office Open XML file as stored and
-    // saving it keeps every part of that file the caller did not change.
-    virtual bool isLosslessEditable() const = 0;
     // The last error; empty after a successful load or save.
     virtual const TCHAR *errorMessage() const = 0;
     // Frees the book and everything it owns.

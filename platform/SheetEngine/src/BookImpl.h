@@ -61,8 +61,6 @@ public:
                     int *msec) const override;
 
     bool isBinary() const override { return m_binary; }
-    const wchar_t *repairMessage() const override { return L""; }
-    bool isLosslessEditable() const override { return !m_binary; }
     const wchar_t *errorMessage() const override { return m_errorWide.c_str(); }
     void release() override;
     const wchar_t *repairMessage() const override { return m_repairWide.c_str(); }
