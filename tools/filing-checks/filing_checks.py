@@ -289,8 +289,9 @@ def workbook_summary(path):
                     comments[c.coordinate] = c.comment.text
         sheets[ws.title] = {"cells": cells, "merges": sorted(str(r) for r in ws.merged_cells.ranges),
                             "comments": comments, "freeze": str(ws.freeze_panes)}
-    names = sorted(str(n) for n in getattr(book.defined_names, "keys", lambda: [])())
-    return {"sheets": sheets, "order": book.sheetnames, "names": names, "active": book.index(book.active)}
+    defined = book.defined_names
+    names = sorted(d.name for d in defined.definedName) if hasattr(defined, "definedName") else sorted(defined.keys())
+    return {"sheets": sheets, "order": book.sheetnames, "names": names, "active": book.sheetnames.index(book.active.title)}
 
 
 def check_merge(runner, args):

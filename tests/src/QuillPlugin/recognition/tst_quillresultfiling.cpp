@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,6 +185,47 @@ private slots:
         QVERIFY(!outcome.merged);
         QCOMPARE(outcome.resultPath, m_save + "/scan-1.xlsx");
         QCOMPARE(digest(target), before);
+    }
+
+    // A merge keeps everything else of the user's workbook: every part the engine does
+    // not own byte for byte, and what a spreadsheet program reads from it.
+    void mergeKeepsEveryPartOfTheWorkbook()
+    {
+        QDir().mkpath(m_save);
+        const QString target = m_save + "/scan.xlsx";
+        const QString original = m_downloads + "original.xlsx";
+        QProcess make;
+        make.start(PYTHON3, {MAKE_RICH_BOOK, original});
+        QVERIFY(make.waitForFinished(60000));
+        if (make.exitCode() != 0)
+            QSKIP("python3-openpyxl is not there to write the fixture");
+        QVERIFY(QFile::copy(original, target));
+        const auto outcome = filing("scan.pdf").file(download("r.xlsx", {"new"}));
+        QVERIFY2(outcome.merged, qPrintable(outcome.notMergedReason));
+
+        const char *check = R"(
+import re, sys, zipfile, openpyxl
+before, after = sys.argv[1:3]
+owned = re.compile(r"^(\[Content_Types\]\.xml|xl/workbook\.xml|xl/_rels/workbook\.xml\.rels|xl/styles\.xml|"
+                   r"xl/sharedStrings\.xml|docProps/app\.xml|docProps/core\.xml|xl/worksheets/sheet\d+\.xml)$")
+a, b = zipfile.ZipFile(before), zipfile.ZipFile(after)
+lost = [n for n in a.namelist() if not owned.match(n) and (n not in b.namelist() or a.read(n) != b.read(n))]
+if lost: sys.exit("parts lost or changed: %s" % lost)
+wa, wb = openpyxl.load_workbook(before), openpyxl.load_workbook(after)
+data_a, data_b = wa["Data"], wb["Data"]
+assert data_b["A1"].comment.text == data_a["A1"].comment.text, "comment"
+assert data_b.freeze_panes == data_a.freeze_panes, "frozen pane"
+assert data_b.auto_filter.ref == data_a.auto_filter.ref, "autofilter"
+names = lambda w: sorted(d.name for d in w.defined_names.definedName)
+assert names(wb) == names(wa) and names(wa), "defined names"
+assert [[c.value for c in r] for r in data_b.iter_rows()] == [[c.value for c in r] for r in data_a.iter_rows()], "cells"
+assert wb.sheetnames[:len(wa.sheetnames)] == wa.sheetnames and len(wb.sheetnames) == len(wa.sheetnames) + 1, "sheets"
+assert wb.active.title == wb.sheetnames[-1], "active sheet"
+)";
+        QProcess compare;
+        compare.start(PYTHON3, {"-c", check, original, target});
+        QVERIFY(compare.waitForFinished(60000));
+        QVERIFY2(compare.exitCode() == 0, compare.readAllStandardError().constData());
     }
 
     // A workbook whose sheets already use the new sheet's default name gets the next free one.
