@@ -196,14 +196,15 @@ def components(program_dir, plugin_dir):
 
 
 def table_html(comps):
+    # Three narrow columns, so the table fits the document dialog; the Debian
+    # packages name the files /usr/share/doc/<package>/copyright.
     rows = ["<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">",
-            "<tr><th>Debian source package</th><th>Libraries</th><th>Licence</th>"
-            "<th>Full notice on Debian</th></tr>"]
+            "<tr><th>Debian packages</th><th>Libraries</th><th>Licence</th></tr>"]
     for source, entry in comps.items():
-        package = sorted(entry["packages"])[0]
-        rows.append("<tr><td>%s</td><td>%s</td><td>%s</td><td>/usr/share/doc/%s/copyright</td></tr>" % (
-            html.escape(source), html.escape(" ".join(sorted(entry["sonames"]))),
-            html.escape(entry["licence"] or "see the copyright file"), html.escape(package)))
+        rows.append("<tr><td>%s</td><td>%s</td><td>%s</td></tr>" % (
+            "<br>".join(html.escape(p) for p in sorted(entry["packages"])),
+            html.escape(" ".join(sorted(entry["sonames"]))),
+            html.escape(entry["licence"] or "see the copyright file")))
     rows.append("</table>")
     return "\n".join(rows)
 
@@ -218,12 +219,10 @@ def generated_block(notice):
 def missing_from(notice, comps):
     start, end = generated_block(notice)
     block = html.unescape(notice[start:end])
-    cells = set(re.findall(r"<td>([^<]*)</td>", block))
-    words = set(" ".join(cells).split())
+    words = set(re.sub(r"<[^>]*>", " ", block).split())
     missing = []
     for source, entry in comps.items():
-        if source not in cells:
-            missing.append("package " + source)
+        missing += ["package " + p for p in sorted(entry["packages"]) if p not in words]
         missing += ["library %s (%s)" % (s, source) for s in sorted(entry["sonames"]) if s not in words]
     return missing
 

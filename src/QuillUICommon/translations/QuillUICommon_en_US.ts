@@ -9,7 +9,7 @@
     <message><source>其他版权声明</source><translation>Open Source Notices</translation></message>
     <message><source>最终用户许可协议</source><translation>End-User Licence Agreement</translation></message>
     <message><source>官方网站: </source><translation>Web site: </translation></message>
-    <message><source>服务热线: </source><translation>Service hotline: </translation></message>
+    <message><source>服务热线: </source><translation>Hotline: </translation></message>
     <message><source>Stellaro </source><translation>Gridlift </translation></message>
 </context>
 <context>

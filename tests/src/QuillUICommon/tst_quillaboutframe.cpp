@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -129,7 +130,7 @@ void tst_QuillAboutFrame::frameShowsTranslatedTexts()
     QCOMPARE(frame.findChild<QLabel *>("aboutRegion")->text(), QString("Registration region: "));
     QCOMPARE(frame.findChild<QLabel *>("aboutRights")->text(),
              OrbSettings::value(OrbSettings::RightsNotice).toString());
-    QCOMPARE(frame.findChild<QLabel *>("aboutHotLineCaption")->text(), QString("Service hotline: "));
+    QCOMPARE(frame.findChild<QLabel *>("aboutHotLineCaption")->text(), QString("Hotline: "));
     QVERIFY(!frame.findChild<QLabel *>("aboutHotLine")->isVisibleTo(&frame));
     QVERIFY(!frame.findChild<QLabel *>("aboutLogo")->pixmap(Qt::ReturnByValue).isNull());
 
@@ -193,12 +194,14 @@ void tst_QuillAboutFrame::buttonOpensItsDocument()
 
     QSize size;
     QString shownTitle, text;
-    bool modal = false;
+    bool modal = false, sideScroll = true;
     whenModal<QuillCopyrightFrame>([&](QuillCopyrightFrame *dialog) {
         size = dialog->size();
         shownTitle = dialog->getFormHelperPtr()->title();
         modal = dialog->isModal();
         text = dialog->findChild<QTextEdit *>()->toPlainText();
+        // The document fits the dialog's width (long cells would push it wider).
+        sideScroll = dialog->findChild<QTextEdit *>()->horizontalScrollBar()->isVisible();
         QCOMPARE(dialog->findChild<QPushButton *>("printButton")->text(), QString("Print"));
         QPushButton *close = dialog->findChild<QPushButton *>("closeButton");
         QCOMPARE(close->text(), QString("Close"));
@@ -207,6 +210,7 @@ void tst_QuillAboutFrame::buttonOpensItsDocument()
     QTest::mouseClick(documentButtons(frame).at(button), Qt::LeftButton);
 
     QVERIFY(modal);
+    QVERIFY(!sideScroll);
     QCOMPARE(size, QSize(506, 414));
     QCOMPARE(shownTitle, title);
     QVERIFY2(simplified(text).startsWith(firstHeading), qPrintable(text.left(80)));
