@@ -100,6 +100,7 @@ private slots:
     void initTestCase();
     void frameShowsTranslatedTexts();
     void regionLineMovesTheRestDown();
+    void configuredHotLineStandsBesideItsCaption();
     void buttonOpensItsDocument_data();
     void buttonOpensItsDocument();
     void missingDocumentLeavesViewEmpty();
@@ -170,6 +171,22 @@ void tst_QuillAboutFrame::regionLineMovesTheRestDown()
     QCOMPARE(buttons[2]->geometry(), QRect(53, 292 + r, 230, 35));
     // Nothing overlaps: the rights notice ends above the first button.
     QVERIFY(longFrame.findChild<QLabel *>("aboutRights")->geometry().bottom() < buttons[0]->y());
+}
+
+void tst_QuillAboutFrame::configuredHotLineStandsBesideItsCaption()
+{
+    OrbSettings::setValue(OrbSettings::HotLine, " +1 555 0100 ");
+    QuillAboutFrame frame;
+    OrbSettings::setValue(OrbSettings::HotLine, QString());
+    const QLabel *caption = frame.findChild<QLabel *>("aboutHotLineCaption");
+    const QLabel *number = frame.findChild<QLabel *>("aboutHotLine");
+    QVERIFY(number->isVisibleTo(&frame));
+    QVERIFY(number->text().contains("href=\"tel:+15550100\""));
+    QTextDocument shown;
+    shown.setHtml(number->text());
+    QCOMPARE(shown.toPlainText(), QString("+1 555 0100"));
+    QCOMPARE(number->y(), caption->y());
+    QVERIFY(number->x() >= caption->geometry().right());
 }
 
 void tst_QuillAboutFrame::buttonOpensItsDocument_data()
