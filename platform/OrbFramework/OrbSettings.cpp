@@ -28,7 +28,7 @@ const QHash<QString, QVariant> &defaults()
         {OrbSettings::DeviceId, QString()},
         {OrbSettings::FirstRunDone, false},
         {OrbSettings::ProductWebSite, QStringLiteral("https://gridlift.example")},
-        {OrbSettings::RightsNotice, QStringLiteral("Copyright (C) 2026 Navim. All rights reserved.")},
+        {OrbSettings::RightsNotice, QStringLiteral("Copyright (C) 2026 Navim. Licence: GNU GPL 3.")},
         {OrbSettings::HotLine, QString()},
         {OrbSettings::LogFile, QString()},
         {OrbSettings::LogThreshold, 20000},

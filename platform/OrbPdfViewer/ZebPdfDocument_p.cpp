@@ -17,10 +17,8 @@ namespace {
 
 std::atomic<quint64> g_nextSerial{1};
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ZebPdfViewer", text);
-}
+// Messages are translated in the context "ZebPdfViewer", written out at each
+// call so that lupdate finds them.
 
 // What a document is comes from its content alone, whatever its name says.
 bool looksLikePdf(const QString &path)
@@ -36,15 +34,15 @@ QString pdfErrorText(QPdfDocument::DocumentError error)
 {
     switch (error) {
     case QPdfDocument::FileNotFoundError:
-        return tr("The file cannot be found or read.");
+        return QCoreApplication::translate("ZebPdfViewer", "The file cannot be found or read.");
     case QPdfDocument::InvalidFileFormatError:
-        return tr("The file is damaged or is not a PDF document.");
+        return QCoreApplication::translate("ZebPdfViewer", "The file is damaged or is not a PDF document.");
     case QPdfDocument::IncorrectPasswordError:
-        return tr("The document is protected by a password.");
+        return QCoreApplication::translate("ZebPdfViewer", "The document is protected by a password.");
     case QPdfDocument::UnsupportedSecuritySchemeError:
-        return tr("The document uses an unsupported security scheme.");
+        return QCoreApplication::translate("ZebPdfViewer", "The document uses an unsupported security scheme.");
     default:
-        return tr("The document cannot be read.");
+        return QCoreApplication::translate("ZebPdfViewer", "The document cannot be read.");
     }
 }
 
@@ -89,9 +87,9 @@ std::shared_ptr<ZebPdfDocument> ZebPdfDocument::load(const QString &path, QStrin
     };
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
-        return fail(tr("The file cannot be found or read."));
+        return fail(QCoreApplication::translate("ZebPdfViewer", "The file cannot be found or read."));
     if (info.size() == 0)
-        return fail(tr("The file is empty."));
+        return fail(QCoreApplication::translate("ZebPdfViewer", "The file is empty."));
 
     std::shared_ptr<ZebPdfDocument> doc(new ZebPdfDocument);
     doc->m_serial = g_nextSerial++;
@@ -115,10 +113,10 @@ std::shared_ptr<ZebPdfDocument> ZebPdfDocument::load(const QString &path, QStrin
         if (error != QPdfDocument::NoError)
             return fail(pdfErrorText(error));
         if (doc->m_pageSizes.isEmpty())
-            return fail(tr("The document has no pages."));
+            return fail(QCoreApplication::translate("ZebPdfViewer", "The document has no pages."));
         for (const QSizeF &size : qAsConst(doc->m_pageSizes)) {
             if (!(size.width() > 0 && size.height() > 0))
-                return fail(tr("The file is damaged or is not a PDF document."));
+                return fail(QCoreApplication::translate("ZebPdfViewer", "The file is damaged or is not a PDF document."));
         }
         return doc;
     }

@@ -54,18 +54,18 @@ QImage ZebPictureLoader::load(const QString &path, QString *reason)
     const QString format = QString::fromLatin1(reader.format()).toLower();
     if (format.isEmpty()) {
         if (!reader.device() || !reader.device()->isReadable())
-            return fail("The file cannot be found or read.");
-        return fail("The file is neither a PDF document nor a supported picture (PNG, BMP, JPEG, GIF).");
+            return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The file cannot be found or read."));
+        return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The file is neither a PDF document nor a supported picture (PNG, BMP, JPEG, GIF)."));
     }
     if (!supportedFormats().contains(format == QLatin1String("jpg") ? QStringLiteral("jpeg") : format))
-        return fail("The file is neither a PDF document nor a supported picture (PNG, BMP, JPEG, GIF).");
+        return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The file is neither a PDF document nor a supported picture (PNG, BMP, JPEG, GIF)."));
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels)
-        return fail("The picture is too large to be shown.");
+        return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The picture is too large to be shown."));
     if (format == QLatin1String("bmp") && !bmpPixelsComplete(path))
-        return fail("The picture is damaged and cannot be read.");
+        return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The picture is damaged and cannot be read."));
     QImage image = reader.read();
     if (image.isNull())
-        return fail("The picture is damaged and cannot be read.");
+        return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The picture is damaged and cannot be read."));
     return image;
 }
