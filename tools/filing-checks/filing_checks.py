@@ -294,6 +294,22 @@ def workbook_summary(path):
     return {"sheets": sheets, "order": book.sheetnames, "names": names, "active": book.sheetnames.index(book.active.title)}
 
 
+SUMMARY_LIMIT = 4 * 1024 ** 3
+
+
+def bounded_summary(path):
+    """workbook_summary in a child process with bounded memory and time (openpyxl
+    expands some workbooks past any memory); raises when it cannot finish."""
+    def limit():
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, (SUMMARY_LIMIT, SUMMARY_LIMIT))
+    result = subprocess.run([sys.executable, os.path.abspath(__file__), "summary", path, "--bin", "."],
+                            capture_output=True, text=True, timeout=120, preexec_fn=limit)
+    if result.returncode != 0:
+        raise RuntimeError(result.stderr.strip().splitlines()[-1] if result.stderr.strip() else "no summary")
+    return json.loads(result.stdout)
+
+
 def check_merge(runner, args):
     import openpyxl  # noqa: F401
     testdata = args.testdata
@@ -310,9 +326,9 @@ def check_merge(runner, args):
         counts["workbooks"] += 1
         source = os.path.join(folder, name)
         try:
-            before = workbook_summary(source)
+            before = bounded_summary(source)
         except Exception as e:  # openpyxl cannot read it either: no reference to compare with
-            print("%s: openpyxl cannot read it (%s); skipped" % (name, type(e).__name__))
+            print("%s: openpyxl cannot read it (%s); skipped" % (name, str(e)[:80]))
             continue
         counts["loads"] += 1
         save = os.path.join(runner.work, "merge", name)
@@ -340,7 +356,7 @@ def check_merge(runner, args):
         else:
             counts["parts kept"] += 1
         try:
-            after = workbook_summary(target)
+            after = bounded_summary(target)
         except Exception as e:
             failures.append("%s: openpyxl cannot read the merged workbook: %s" % (name, e))
             continue
@@ -368,13 +384,17 @@ def check_merge(runner, args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("check", choices=["concurrent", "fulldisk", "hostile", "merge"])
+    parser.add_argument("check", choices=["concurrent", "fulldisk", "hostile", "merge", "summary"])
+    parser.add_argument("workbook", nargs="?", help=argparse.SUPPRESS)
     parser.add_argument("--bin", required=True, help="the program folder (build/bin)")
     parser.add_argument("--sample", help="the sample table document (build/samples/sample-table.pdf)")
     parser.add_argument("--testdata", default=os.path.join(os.path.dirname(__file__), "../../../shared/testdata"))
     parser.add_argument("--calc", action="store_true", help="merge: also open each result in LibreOffice")
     args = parser.parse_args()
-    if args.check != "merge" and not args.sample:
+    if args.check == "summary":
+        print(json.dumps(workbook_summary(args.workbook)))
+        return 0
+    if args.check not in ("merge", "summary") and not args.sample:
         parser.error("--sample is needed")
     with tempfile.TemporaryDirectory(prefix="gridlift-filing-") as work:
         runner = Runner(args, work)
