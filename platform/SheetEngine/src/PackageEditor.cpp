@@ -300,10 +300,13 @@ bool sameRowLook(const SheetImpl::RowData &a, const SheetImpl::RowData &b)
 class SheetPatch
 {
 public:
-    SheetPatch(BookImpl &book, const PackageInfo &pkg, const SheetImpl &sheet, const std::string &prefix)
-        : m_book(book), m_pkg(pkg), m_sheet(sheet), m_prefix(prefix)
+    SheetPatch(BookImpl &book, const PackageInfo &pkg, const SheetImpl &sheet, const std::string &prefix,
+               uint32_t *maxFormat)
+        : m_book(book), m_pkg(pkg), m_sheet(sheet), m_prefix(prefix), m_maxFormat(maxFormat)
     {
     }
+
+    void useFormat(uint32_t format) { *m_maxFormat = std::max(*m_maxFormat, format); }
 
     bool sameCell(int row, const SheetImpl::Cell &a, const SheetImpl::Cell &b) const
     {
@@ -351,8 +354,10 @@ public:
         c.remove_children();
         c.remove_attributes();
         c.append_attribute("r").set_value(cellRef(row, cell.col).c_str());
-        if (cell.format != 0)
+        if (cell.format != 0) {
             c.append_attribute("s").set_value(cell.format);
+            useFormat(cell.format);
+        }
         const std::string *formula = (cell.flags & SheetImpl::HasFormula) ? m_sheet.formulaText(row, cell.col) : nullptr;
         auto addText = [&](const char *local, const std::string &text) {
             pugi::xml_node n = c.append_child((m_prefix + local).c_str());
@@ -416,6 +421,7 @@ public:
         if (data.hidden)
             setAttr(r, "hidden", "1");
         if (data.customFormat) {
+            useFormat(data.format);
             setAttr(r, "s", std::to_string(data.format));
             setAttr(r, "customFormat", "1");
         }
@@ -611,8 +617,10 @@ public:
             } else {
                 col.append_attribute("width").set_value(number(m_sheet.defaultColWidth() + 0.7109375).c_str());
             }
-            if (info.format)
+            if (info.format) {
                 col.append_attribute("style").set_value(info.format);
+                useFormat(info.format);
+            }
             if (info.hidden)
                 col.append_attribute("hidden").set_value("1");
             if (info.level)
@@ -756,6 +764,7 @@ private:
     const PackageInfo &m_pkg;
     const SheetImpl &m_sheet;
     std::string m_prefix;
+    uint32_t *m_maxFormat;
     bool m_cellsChanged = false;
 };
 
@@ -1252,6 +1261,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
     for (pugi::xml_node s : original)
         maxSheetId = std::max(maxSheetId, s.attribute("sheetId").as_uint(0));
     const std::string rPrefix = bindNamespace(wbRoot, relNs, "r");
+    uint32_t maxFormat = 0; // the highest cell format the written parts refer to
     std::vector<pugi::xml_node> modelNode(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const SheetImpl *sheet = m_book.sheetImpl(i);
@@ -1295,7 +1305,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
         pugi::xml_node root = ws.append_child("worksheet");
         root.append_attribute("xmlns").set_value(mainNs);
         root.append_attribute("xmlns:r").set_value(relNs);
-        SheetPatch patch(m_book, pkg, *sheet, "");
+        SheetPatch patch(m_book, pkg, *sheet, "", &maxFormat);
         patch.writeDimension(root, true);
         pugi::xml_node view = patch.firstView(root);
         patch.writeView(view, true);
@@ -1418,12 +1428,131 @@ bool PackageEditor::write(std::string *out, std::string *error)
         workbookChanged = true;
     }
 
+    // Stored worksheets the caller changed, and tab selection.
+    bool cellsChanged = false;
+    for (int i = 0; i < count; ++i) {
+        const SheetImpl *sheet = m_book.sheetImpl(i);
+        const SheetImpl::Loaded *was = sheet->loaded();
+        if (!was || was->index < 0 || size_t(was->index) >= pkg.sheets.size())
+            continue;
+        const bool colsChanged = was->cols.size() != sheet->cols().size()
+            || !std::equal(was->cols.begin(), was->cols.end(), sheet->cols().begin(), [](const auto &x, const auto &y) {
+                   return x.first == y.first && x.second.last == y.second.last && x.second.info == y.second.info;
+               });
+        const bool mergesChanged = was->merges.size() != sheet->merges().size()
+            || !std::equal(was->merges.begin(), was->merges.end(), sheet->merges().begin(), [](const auto &x, const auto &y) {
+                   return x.rowFirst == y.rowFirst && x.rowLast == y.rowLast && x.colFirst == y.colFirst
+                       && x.colLast == y.colLast;
+               });
+        const bool viewChanged = was->splitRow != sheet->splitRow() || was->splitCol != sheet->splitCol()
+            || was->zoom != sheet->zoom() || was->displayGridlines != sheet->displayGridlines();
+        const bool protectionChanged = was->protect != sheet->protect() || was->protectAllow != sheet->protectAllow()
+            || was->passwordHash != sheet->passwordHash();
+        const bool printChanged = was->printGridlines != sheet->printGridlines();
+        const std::string &part = pkg.sheets[size_t(was->index)].part;
+        pugi::xml_document ws;
+        bool parsed = false;
+        auto parse = [&]() {
+            if (!parsed)
+                parsed = zip.parse(part, &ws, error);
+            return parsed;
+        };
+        bool changed = false;
+        {
+            // Rows are compared first; the tree is built only when one differs.
+            SheetPatch probe(m_book, pkg, *sheet, "", &maxFormat);
+            bool differs = was->rows.size() != sheet->rows().size();
+            auto x = was->rows.begin();
+            auto y = sheet->rows().begin();
+            for (; !differs && x != was->rows.end(); ++x, ++y)
+                differs = x->first != y->first || !sameRowLook(x->second, y->second)
+                    || !probe.sameCells(x->first, y->second, x->second);
+            if (differs) {
+                if (!parse())
+                    return false;
+                pugi::xml_node root = ws.document_element();
+                SheetPatch patch(m_book, pkg, *sheet, prefixOf(root), &maxFormat);
+                std::set<int> touchedShared;
+                pugi::xml_node data = ensureChild(root, "sheetData", kWorksheetOrder);
+                patch.patchRows(data, &touchedShared);
+                if (!touchedShared.empty())
+                    patch.unshare(data, touchedShared);
+                if (patch.cellsChanged()) {
+                    cellsChanged = true;
+                    patch.writeDimension(root, false);
+                }
+                changed = true;
+            }
+        }
+        if (colsChanged || mergesChanged || viewChanged || protectionChanged || printChanged) {
+            if (!parse())
+                return false;
+            pugi::xml_node root = ws.document_element();
+            SheetPatch patch(m_book, pkg, *sheet, prefixOf(root), &maxFormat);
+            if (colsChanged)
+                patch.writeCols(root);
+            if (mergesChanged)
+                patch.writeMerges(root);
+            if (viewChanged)
+                patch.writeView(patch.firstView(root), false);
+            if (protectionChanged)
+                patch.writeProtection(root);
+            if (printChanged)
+                patch.writePrintGridlines(root);
+            changed = true;
+        }
+        if (selectionChanged) {
+            const bool shouldSelect = i == active;
+            std::string raw;
+            if (!parsed && !shouldSelect && zip.read(part, &raw, error) && raw.find("tabSelected") == std::string::npos)
+                ; // nothing selected here
+            else if (!parse())
+                return false;
+            if (parsed && tabSelected(ws.document_element()) != shouldSelect) {
+                setTabSelected(ws.document_element(), shouldSelect);
+                changed = true;
+            }
+        }
+        if (changed && !zip.put(part, serialise(ws), error))
+            return false;
+    }
+    // Other sheets (charts) give up the tab selection when a worksheet takes it.
+    if (selectionChanged) {
+        if (!needRels())
+            return false;
+        std::map<std::string, std::string> targets;
+        for (pugi::xml_node r : rels.document_element().children())
+            if (named(r, "Relationship") && std::strcmp(r.attribute("TargetMode").value(), "External") != 0)
+                targets[r.attribute("Id").value()] = resolveTarget(pkg.workbookPart, r.attribute("Target").value());
+        for (size_t pos = 0; pos < original.size(); ++pos) {
+            if (worksheetPositions.count(int(pos)))
+                continue;
+            auto it = targets.find(attrNamed(original[pos], "id").value());
+            if (it == targets.end() || !zip.has(it->second))
+                continue;
+            pugi::xml_document other;
+            if (!zip.parse(it->second, &other, error))
+                return false;
+            if (tabSelected(other.document_element())) {
+                setTabSelected(other.document_element(), false);
+                if (!zip.put(it->second, serialise(other), error))
+                    return false;
+            }
+        }
+    }
+
     // Styles: formats the caller added or changed.
     std::vector<uint32_t> changedFormats;
     const int formats = m_book.formatCount();
+    // Formats made while loading are written only when something refers to
+    // them; those the caller added always; stored ones when the caller changed them.
+    uint32_t lastNeeded = maxFormat;
+    if (size_t(formats) > pkg.formatKeys.size())
+        lastNeeded = std::max(lastNeeded, uint32_t(formats - 1));
     for (int m = 0; m < formats; ++m) {
         const auto *f = static_cast<FormatImpl *>(m_book.format(m));
-        if (uint32_t(m) >= pkg.xfCount || size_t(m) >= pkg.formatKeys.size() || pkg.formatKeys[size_t(m)] != f->key())
+        if (uint32_t(m) >= pkg.xfCount ? uint32_t(m) <= lastNeeded
+                                       : size_t(m) >= pkg.formatKeys.size() || pkg.formatKeys[size_t(m)] != f->key())
             changedFormats.push_back(uint32_t(m));
     }
     // A package without cell formats has none for the default format either.
@@ -1477,119 +1606,6 @@ bool PackageEditor::write(std::string *out, std::string *error)
             patch.xf(*static_cast<FormatImpl *>(m_book.format(int(m))), m);
         if (!zip.put(stylesPart, serialise(styles), error))
             return false;
-    }
-
-    // Stored worksheets the caller changed, and tab selection.
-    bool cellsChanged = false;
-    for (int i = 0; i < count; ++i) {
-        const SheetImpl *sheet = m_book.sheetImpl(i);
-        const SheetImpl::Loaded *was = sheet->loaded();
-        if (!was || was->index < 0 || size_t(was->index) >= pkg.sheets.size())
-            continue;
-        const bool colsChanged = was->cols.size() != sheet->cols().size()
-            || !std::equal(was->cols.begin(), was->cols.end(), sheet->cols().begin(), [](const auto &x, const auto &y) {
-                   return x.first == y.first && x.second.last == y.second.last && x.second.info == y.second.info;
-               });
-        const bool mergesChanged = was->merges.size() != sheet->merges().size()
-            || !std::equal(was->merges.begin(), was->merges.end(), sheet->merges().begin(), [](const auto &x, const auto &y) {
-                   return x.rowFirst == y.rowFirst && x.rowLast == y.rowLast && x.colFirst == y.colFirst
-                       && x.colLast == y.colLast;
-               });
-        const bool viewChanged = was->splitRow != sheet->splitRow() || was->splitCol != sheet->splitCol()
-            || was->zoom != sheet->zoom() || was->displayGridlines != sheet->displayGridlines();
-        const bool protectionChanged = was->protect != sheet->protect() || was->protectAllow != sheet->protectAllow()
-            || was->passwordHash != sheet->passwordHash();
-        const bool printChanged = was->printGridlines != sheet->printGridlines();
-        const std::string &part = pkg.sheets[size_t(was->index)].part;
-        pugi::xml_document ws;
-        bool parsed = false;
-        auto parse = [&]() {
-            if (!parsed)
-                parsed = zip.parse(part, &ws, error);
-            return parsed;
-        };
-        bool changed = false;
-        {
-            // Rows are compared first; the tree is built only when one differs.
-            SheetPatch probe(m_book, pkg, *sheet, "");
-            bool differs = was->rows.size() != sheet->rows().size();
-            auto x = was->rows.begin();
-            auto y = sheet->rows().begin();
-            for (; !differs && x != was->rows.end(); ++x, ++y)
-                differs = x->first != y->first || !sameRowLook(x->second, y->second)
-                    || !probe.sameCells(x->first, y->second, x->second);
-            if (differs) {
-                if (!parse())
-                    return false;
-                pugi::xml_node root = ws.document_element();
-                SheetPatch patch(m_book, pkg, *sheet, prefixOf(root));
-                std::set<int> touchedShared;
-                pugi::xml_node data = ensureChild(root, "sheetData", kWorksheetOrder);
-                patch.patchRows(data, &touchedShared);
-                if (!touchedShared.empty())
-                    patch.unshare(data, touchedShared);
-                if (patch.cellsChanged()) {
-                    cellsChanged = true;
-                    patch.writeDimension(root, false);
-                }
-                changed = true;
-            }
-        }
-        if (colsChanged || mergesChanged || viewChanged || protectionChanged || printChanged) {
-            if (!parse())
-                return false;
-            pugi::xml_node root = ws.document_element();
-            SheetPatch patch(m_book, pkg, *sheet, prefixOf(root));
-            if (colsChanged)
-                patch.writeCols(root);
-            if (mergesChanged)
-                patch.writeMerges(root);
-            if (viewChanged)
-                patch.writeView(patch.firstView(root), false);
-            if (protectionChanged)
-                patch.writeProtection(root);
-            if (printChanged)
-                patch.writePrintGridlines(root);
-            changed = true;
-        }
-        if (selectionChanged) {
-            const bool shouldSelect = i == active;
-            std::string raw;
-            if (!parsed && !shouldSelect && zip.read(part, &raw, error) && raw.find("tabSelected") == std::string::npos)
-                ; // nothing selected here
-            else if (!parse())
-                return false;
-            if (parsed && tabSelected(ws.document_element()) != shouldSelect) {
-                setTabSelected(ws.document_element(), shouldSelect);
-                changed = true;
-            }
-        }
-        if (changed && !zip.put(part, serialise(ws), error))
-            return false;
-    }
-    // Other sheets (charts) give up the tab selection when a worksheet takes it.
-    if (selectionChanged) {
-        if (!needRels())
-            return false;
-        std::map<std::string, std::string> targets;
-        for (pugi::xml_node r : rels.document_element().children())
-            if (named(r, "Relationship") && std::strcmp(r.attribute("TargetMode").value(), "External") != 0)
-                targets[r.attribute("Id").value()] = resolveTarget(pkg.workbookPart, r.attribute("Target").value());
-        for (size_t pos = 0; pos < original.size(); ++pos) {
-            if (worksheetPositions.count(int(pos)))
-                continue;
-            auto it = targets.find(attrNamed(original[pos], "id").value());
-            if (it == targets.end() || !zip.has(it->second))
-                continue;
-            pugi::xml_document other;
-            if (!zip.parse(it->second, &other, error))
-                return false;
-            if (tabSelected(other.document_element())) {
-                setTabSelected(other.document_element(), false);
-                if (!zip.put(it->second, serialise(other), error))
-                    return false;
-            }
-        }
     }
 
     // The calculation chain lists formula cells; it goes when they may have moved.

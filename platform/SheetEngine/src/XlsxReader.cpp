@@ -785,6 +785,11 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
             if (isoToSerial(m_book, value, &serial)) {
                 cell.type = libxl::CellNumber;
                 cell.v.num = serial;
+                // A date stored as a date shows as one even where its style has no date format.
+                const bool timeOnly = value.find('-') == std::string::npos;
+                const bool dateOnly = value.find(':') == std::string::npos;
+                cell.format = dateFormatFor(cell.format, dateOnly ? libxl::NumFormatDate
+                                                        : timeOnly ? 21 : libxl::NumFormatDateTime);
             } else {
                 noteRepair(RepairValue);
             }
@@ -1148,6 +1153,20 @@ bool XlsxReader::readPackage(std::string *error)
     m_pkg->date1904 = m_book.isDate1904();
     m_book.setPackage(std::move(m_pkg));
     return true;
+}
+
+uint32_t XlsxReader::dateFormatFor(uint32_t format, int numFormat)
+{
+    auto *f = static_cast<FormatImpl *>(m_book.format(int(format)));
+    if (!f || m_book.isDateFormat(f->numFormat()))
+        return format;
+    const uint64_t key = (uint64_t(format) << 16) | uint32_t(numFormat);
+    auto it = m_dateFormats.find(key);
+    if (it != m_dateFormats.end())
+        return it->second;
+    auto *made = static_cast<FormatImpl *>(m_book.addFormat(f));
+    made->setNumFormat(numFormat);
+    return m_dateFormats[key] = made->index();
 }
 
 void XlsxReader::noteRepair(Repair kind)

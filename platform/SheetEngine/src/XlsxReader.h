@@ -63,6 +63,9 @@ private:
         RepairKinds
     };
     void noteRepair(Repair kind);
+    // The format, or a copy of it that shows dates, for a cell stored as a date.
+    uint32_t dateFormatFor(uint32_t format, int numFormat);
+    std::map<uint64_t, uint32_t> m_dateFormats;
     std::string repairText() const;
     uint64_t m_repairs[RepairKinds] = {};
 

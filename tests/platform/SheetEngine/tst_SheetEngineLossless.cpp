@@ -423,3 +423,40 @@ TEST(SheetEngineLossless, StrictBooksStayStrict)
     EXPECT_STREQ(again->getSheet(1)->readStr(0, 0), L"two");
     EXPECT_TRUE(again->getSheet(1)->cellFormat(1, 0)->wrap());
 }
+
+TEST(SheetEngineText, LineEndsAndStoredDates)
+{
+    const fs::path p = tempDir() / "text.xlsx";
+    writePackage(p, {{"[Content_Types].xml", kContentTypes},
+                     {"_rels/.rels", kRootRels},
+                     {"xl/workbook.xml", kWorkbook},
+                     {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+                     {"xl/sharedStrings.xml",
+                      R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>one&#13;&#10;two)"
+                      "\r\nthree\rfour</t></si></sst>"},
+                     {"xl/worksheets/sheet1.xml",
+                      sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c>)"
+                               "<c r=\"B1\" t=\"inlineStr\"><is><t>x\r\ny</t></is></c>"
+                               R"(<c r="C1" t="d"><v>2021-03-04</v></c><c r="D1" t="d"><v>2021-03-04T10:30:00</v></c></row>)")}});
+    BookPtr book(createXLSBook(false));
+    ASSERT_TRUE(book->load(p.wstring().c_str())) << narrow(book->errorMessage());
+    ISheetT<wchar_t> *s = book->getSheet(0);
+    // A character reference keeps its CR; stored line ends are one LF each.
+    EXPECT_STREQ(s->readStr(0, 0), L"one\r\ntwo\nthree\nfour");
+    EXPECT_STREQ(s->readStr(0, 1), L"x\ny");
+    EXPECT_TRUE(s->isDate(0, 2));
+    EXPECT_EQ(s->cellFormat(0, 2)->numFormat(), int(NumFormatDate)) << "a date stays a date without a time";
+    EXPECT_TRUE(s->isDate(0, 3));
+    EXPECT_EQ(s->cellFormat(0, 3)->numFormat(), int(NumFormatDateTime));
+    int y, m, d;
+    ASSERT_TRUE(book->dateUnpack(s->readNum(0, 2), &y, &m, &d));
+    EXPECT_EQ(y * 10000 + m * 100 + d, 20210304);
+
+    // The formats made for the dates are not written while nothing refers to them.
+    s->setRow(0, 30);
+    const fs::path out = tempDir() / "text-out.xlsx";
+    ASSERT_TRUE(book->save(out.wstring().c_str())) << narrow(book->errorMessage());
+    const Entries parts = readPackage(out);
+    EXPECT_EQ(parts.count("xl/styles.xml"), 0u);
+    EXPECT_NE(parts.at("xl/worksheets/sheet1.xml").find("<v>2021-03-04</v>"), std::string::npos);
+}
