@@ -2,6 +2,7 @@
 
 #include "FontImpl.h"
 #include "FormatImpl.h"
+#include "LegacyLoader.h"
 #include "PackageCheck.h"
 #include "PackageEditor.h"
 #include "SheetImpl.h"
@@ -19,6 +20,7 @@
 #include <cwctype>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <random>
 #include <sys/file.h>
@@ -670,14 +672,21 @@ bool BookImpl::loadFile(const std::string &path)
     bool ok = false;
     std::string error;
     Source source = Source::New;
-    if (startsWith(head, "PK\x03\x04", 4)) {
-        ok = XlsxReader(*this).readFile(path, &error);
-        source = Source::Ooxml;
-    } else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-        ok = XlsReader(*this).read(path, &error);
-        source = Source::Legacy;
-    } else {
-        error = got == 0 ? "the file is empty" : "the file is not a workbook";
+    try {
+        if (startsWith(head, "PK\x03\x04", 4)) {
+            ok = XlsxReader(*this).readFile(path, &error);
+            source = Source::Ooxml;
+        } else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+            ok = LegacyLoader(*this).load(path, &error);
+            // The package the helper wrote is not the user's file: nothing of it is kept.
+            m_package.reset();
+            source = Source::Legacy;
+        } else {
+            error = got == 0 ? "the file is empty" : "the file is not a workbook";
+        }
+    } catch (const std::bad_alloc &) {
+        ok = false;
+        error = "the workbook needs more memory than is available here";
     }
     if (!ok) {
         reset();
@@ -699,12 +708,35 @@ bool BookImpl::loadRaw(const char *data, unsigned size)
     const std::string head(data, std::min<unsigned>(size, 8));
     std::string error;
     bool ok = false;
-    if (startsWith(head, "PK\x03\x04", 4) && (ok = XlsxReader(*this).readBuffer(data, size, &error)))
-        m_source = Source::Ooxml;
-    else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        error = "legacy workbooks load from a file only";
-    else
-        error = "the data is not a workbook";
+    try {
+        if (startsWith(head, "PK\x03\x04", 4)) {
+            if ((ok = XlsxReader(*this).readBuffer(data, size, &error)))
+                m_source = Source::Ooxml;
+        } else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+            // The legacy reader runs in its own process, on a file.
+            std::error_code ec;
+            std::string name = (std::filesystem::temp_directory_path(ec) / "sheetengine-raw-XXXXXX").string();
+            const int fd = ::mkstemp(name.data());
+            if (fd < 0) {
+                error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+            } else {
+                const bool written = writeAll(fd, std::string(data, size));
+                ::close(fd);
+                if (written && (ok = LegacyLoader(*this).load(name, &error))) {
+                    m_package.reset();
+                    m_source = Source::Legacy;
+                } else if (!written) {
+                    error = "cannot write a temporary file";
+                }
+                ::unlink(name.c_str());
+            }
+        } else {
+            error = "the data is not a workbook";
+        }
+    } catch (const std::bad_alloc &) {
+        ok = false;
+        error = "the workbook needs more memory than is available here";
+    }
     if (!ok) {
         reset();
         setError(error.empty() ? "the workbook cannot be read" : error);
@@ -781,7 +813,13 @@ bool BookImpl::save(const wchar_t *path)
         return false;
     };
     std::string error;
-    if (!XlsxWriter(*this).write(temp, &error))
+    bool writtenOk = false;
+    try {
+        writtenOk = XlsxWriter(*this).write(temp, &error);
+    } catch (const std::bad_alloc &) {
+        error = "not enough memory to write the workbook";
+    }
+    if (!writtenOk)
         return failWith("cannot save " + requested + ": "
                         + (error.empty() ? std::string("the workbook could not be written") : error));
     std::string reason;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -459,4 +460,131 @@ TEST(SheetEngineText, LineEndsAndStoredDates)
     const Entries parts = readPackage(out);
     EXPECT_EQ(parts.count("xl/styles.xml"), 0u);
     EXPECT_NE(parts.at("xl/worksheets/sheet1.xml").find("<v>2021-03-04</v>"), std::string::npos);
+}
+
+namespace {
+
+// A compound (OLE) file of 512-byte sectors whose directory holds the given
+// (empty) streams.
+std::string compoundFile(const std::vector<std::string> &streams)
+{
+    std::string f(512 * 3, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](size_t at, uint16_t v) {
+        f[at] = char(v & 0xFF);
+        f[at + 1] = char(v >> 8);
+    };
+    f.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    put16(0x18, 0x3E);
+    put16(0x1A, 3);
+    put16(0x1C, 0xFFFE);
+    put16(0x1E, 9);
+    put16(0x20, 6);
+    put32(0x2C, 1);          // one allocation-table sector
+    put32(0x30, 1);          // the directory starts in sector 1
+    put32(0x38, 4096);
+    put32(0x3C, 0xFFFFFFFE);
+    put32(0x44, 0xFFFFFFFE);
+    put32(0x4C, 0);          // the table is sector 0
+    for (int i = 1; i < 109; ++i)
+        put32(0x4C + 4 * size_t(i), 0xFFFFFFFF);
+    const size_t fat = 512, dir = 1024;
+    put32(fat, 0xFFFFFFFD);
+    put32(fat + 4, 0xFFFFFFFE);
+    for (int i = 2; i < 128; ++i)
+        put32(fat + 4 * size_t(i), 0xFFFFFFFF);
+    std::vector<std::string> names = {"Root Entry"};
+    names.insert(names.end(), streams.begin(), streams.end());
+    for (size_t e = 0; e < names.size() && e < 4; ++e) {
+        const size_t at = dir + 128 * e;
+        for (size_t i = 0; i < names[e].size(); ++i)
+            put16(at + 2 * i, uint16_t(names[e][i]));
+        put16(at + 0x40, uint16_t(2 * (names[e].size() + 1)));
+        f[at + 0x42] = e == 0 ? 5 : 2;
+        put32(at + 0x44, 0xFFFFFFFF);
+        put32(at + 0x48, 0xFFFFFFFF);
+        put32(at + 0x4C, e == 0 && names.size() > 1 ? 1 : 0xFFFFFFFF);
+        put32(at + 0x74, 0xFFFFFFFE);
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(SheetEngineHostile, PasswordProtectedAndDamagedLegacyFilesAreRefused)
+{
+    const struct {
+        const char *name;
+        std::string data;
+        const char *said;
+    } cases[] = {
+        {"encrypted workbook", compoundFile({"EncryptionInfo", "EncryptedPackage"}), "the workbook is protected by a password"},
+        {"compound file without a workbook", compoundFile({"Something"}), ""},
+        {"truncated compound file", compoundFile({"Workbook"}).substr(0, 700), ""},
+    };
+    for (const auto &c : cases) {
+        const fs::path p = tempDir() / "legacy.xlsx"; // the name does not decide the reader
+        {
+            std::ofstream out(p, std::ios::binary);
+            out << c.data;
+        }
+        for (bool fromMemory : {false, true}) {
+            BookPtr book(createXLSBook(false));
+            const bool loaded = fromMemory ? book->loadRaw(c.data.data(), unsigned(c.data.size()))
+                                           : book->load(p.wstring().c_str());
+            EXPECT_FALSE(loaded) << c.name;
+            const std::string said = narrow(book->errorMessage());
+            EXPECT_FALSE(said.empty()) << c.name;
+            if (*c.said) {
+                EXPECT_EQ(said, c.said) << c.name;
+            }
+            EXPECT_FALSE(book->isLosslessEditable());
+        }
+    }
+}
+
+TEST(SheetEngineHostile, LegacyBooksLoadThroughTheHelperAndAreNotSavedPoorer)
+{
+    const char *env = std::getenv("GRIDLIFT_SHARED_TESTDATA");
+    const fs::path sample = env && *env ? fs::path(env) / "xlsx/xls/xlrd_profiles.xls" : fs::path();
+    if (sample.empty() || !fs::exists(sample))
+        GTEST_SKIP() << "GRIDLIFT_SHARED_TESTDATA/xlsx/xls not available";
+    BookPtr book(createXLSBook(false));
+    ASSERT_TRUE(book->load(sample.wstring().c_str())) << narrow(book->errorMessage());
+    EXPECT_GT(book->sheetCount(), 0);
+    EXPECT_FALSE(book->isLosslessEditable());
+    const fs::path out = tempDir() / "from-legacy.xlsx";
+    EXPECT_FALSE(book->save(out.wstring().c_str()));
+    EXPECT_NE(narrow(book->errorMessage()).find("legacy"), std::string::npos) << narrow(book->errorMessage());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(SheetEngineHostile, DecompressionBombIsRefusedBeforeInflating)
+{
+    // 400 MB of blanks in a sheet: a few hundred KB stored.
+    const fs::path p = tempDir() / "bomb.xlsx";
+    std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    rows.append(size_t(400) << 20, ' ');
+    minimalBook("bomb.xlsx", rows);
+    rows.clear();
+    rows.shrink_to_fit();
+    // Loaded under a 1 GiB address-space limit, in a child process.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        BookPtr book(createXLSBook(false));
+        const bool loaded = book->load(p.wstring().c_str());
+        const std::string said = narrow(book->errorMessage());
+        ::_exit(loaded ? 3 : said.find("unpacks to more data") != std::string::npos ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load crashed (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: loaded, 4: another error";
+    fs::remove(p);
 }
