@@ -923,14 +923,21 @@ public:
         zip_source_t *src = zip_source_buffer(m_zip, kept.data(), kept.size(), 0);
         auto it = m_index.find(lower(part));
         bool ok;
+        zip_int64_t index = -1;
         if (it != m_index.end()) {
             ok = src && zip_file_replace(m_zip, it->second, src, 0) == 0;
+            index = zip_int64_t(it->second);
         } else {
-            const zip_int64_t index = src ? zip_file_add(m_zip, part.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+            index = src ? zip_file_add(m_zip, part.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
             ok = index >= 0;
             if (ok)
                 m_index.emplace(lower(part), zip_uint64_t(index));
         }
+        // Fast compression, as spreadsheet programs write: the bulk of a save's
+        // time is here. (libzip drops the level when the method named is the
+        // entry's stored one, so the default method is named, which deflates.)
+        if (ok)
+            zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFAULT, 1);
         if (!ok) {
             if (src)
                 zip_source_free(src);
