@@ -780,6 +780,44 @@ void setTabSelected(pugi::xml_node root, bool selected)
         view.remove_attribute("tabSelected");
 }
 
+// Selects or unselects the tab in the text of a sheet part that changes in
+// nothing else, so that every other byte stays. False when the text has no
+// sheetView start tag to edit.
+bool setTabSelectedText(std::string *xml, bool selected)
+{
+    for (size_t lt = xml->find('<'); lt != std::string::npos; lt = xml->find('<', lt + 1)) {
+        size_t nameEnd = lt + 1;
+        while (nameEnd < xml->size() && !std::isspace(static_cast<unsigned char>((*xml)[nameEnd]))
+               && (*xml)[nameEnd] != '>' && (*xml)[nameEnd] != '/')
+            ++nameEnd;
+        if (std::strcmp(localName(xml->substr(lt + 1, nameEnd - lt - 1).c_str()), "sheetView") != 0)
+            continue;
+        const size_t close = xml->find('>', nameEnd);
+        if (close == std::string::npos)
+            return false;
+        const std::string tag = xml->substr(lt, close - lt);
+        size_t at = tag.find("tabSelected");
+        while (at != std::string::npos && !std::isspace(static_cast<unsigned char>(tag[at - 1])))
+            at = tag.find("tabSelected", at + 1);
+        if (at != std::string::npos) {
+            // The attribute with the blanks before it and its quoted value.
+            size_t start = at;
+            while (start > 0 && std::isspace(static_cast<unsigned char>(tag[start - 1])))
+                --start;
+            const size_t eq = tag.find('=', at);
+            const size_t q1 = eq == std::string::npos ? eq : tag.find_first_of("\"'", eq);
+            const size_t q2 = q1 == std::string::npos ? q1 : tag.find(tag[q1], q1 + 1);
+            if (q2 == std::string::npos)
+                return false;
+            xml->erase(lt + start, q2 + 1 - start);
+        }
+        if (selected)
+            xml->insert(nameEnd, " tabSelected=\"1\"");
+        return true;
+    }
+    return false;
+}
+
 bool tabSelected(pugi::xml_node root)
 {
     const char *v = childNamed(childNamed(root, "sheetViews"), "sheetView").attribute("tabSelected").value();
@@ -912,7 +950,35 @@ public:
             *error = "the part " + part + " is not well-formed XML and cannot be edited";
             return false;
         }
+        // What surrounds the root element stays byte for byte (the tree does
+        // not keep the line break after the declaration).
+        const size_t start = rootStart(xml);
+        const size_t end = xml.find_last_of('>');
+        if (start != std::string::npos && end != std::string::npos && end > start) {
+            std::string prolog = xml.substr(0, start);
+            const std::string lowered = lower(prolog);
+            const size_t enc = lowered.find("encoding=");
+            const bool utf8 = enc == std::string::npos || lowered.compare(enc + 10, 5, "utf-8") == 0
+                || lowered.compare(enc + 10, 4, "utf8") == 0;
+            const bool otherBom = xml.size() >= 2
+                && ((xml[0] == '\xFF' && xml[1] == '\xFE') || (xml[0] == '\xFE' && xml[1] == '\xFF'));
+            if (utf8 && !otherBom)
+                m_frames[doc] = {std::move(prolog), xml.substr(end + 1)};
+        }
         return true;
+    }
+
+    // The part's text: the stored prolog and epilog around the edited root.
+    std::string text(pugi::xml_document &doc)
+    {
+        auto it = m_frames.find(&doc);
+        if (it == m_frames.end())
+            return serialise(doc);
+        StringWriter w;
+        w.out = it->second.first;
+        doc.document_element().print(w, "", pugi::format_raw, pugi::encoding_utf8);
+        w.out += it->second.second;
+        return w.out;
     }
 
     // New content for a part (added when missing).
@@ -988,6 +1054,32 @@ public:
     }
 
 private:
+    // Where the root element of an XML text starts, past declarations,
+    // processing instructions, comments and a document type.
+    static size_t rootStart(const std::string &xml)
+    {
+        size_t i = 0;
+        while (i < xml.size()) {
+            const size_t lt = xml.find('<', i);
+            if (lt == std::string::npos || lt + 1 >= xml.size())
+                return std::string::npos;
+            if (xml[lt + 1] == '?') {
+                i = xml.find("?>", lt);
+                i = i == std::string::npos ? i : i + 2;
+            } else if (xml.compare(lt, 4, "<!--") == 0) {
+                i = xml.find("-->", lt);
+                i = i == std::string::npos ? i : i + 3;
+            } else if (xml[lt + 1] == '!') {
+                i = xml.find('>', lt);
+                i = i == std::string::npos ? i : i + 1;
+            } else {
+                return lt;
+            }
+        }
+        return std::string::npos;
+    }
+
+    std::map<const pugi::xml_document *, std::pair<std::string, std::string>> m_frames;
     zip_source_t *m_source = nullptr;
     zip_t *m_zip = nullptr;
     std::map<std::string, zip_uint64_t> m_index;
@@ -1329,7 +1421,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
         for (auto [name, value] : {std::pair{"left", "0.7"}, {"right", "0.7"}, {"top", "0.75"}, {"bottom", "0.75"},
                                    {"header", "0.3"}, {"footer", "0.3"}})
             margins.append_attribute(name).set_value(value);
-        if (!zip.put(part, serialise(ws), error))
+        if (!zip.put(part, zip.text(ws), error))
             return false;
     }
 
@@ -1508,19 +1600,31 @@ bool PackageEditor::write(std::string *out, std::string *error)
                 patch.writePrintGridlines(root);
             changed = true;
         }
-        if (selectionChanged) {
-            const bool shouldSelect = i == active;
-            std::string raw;
-            if (!parsed && !shouldSelect && zip.read(part, &raw, error) && raw.find("tabSelected") == std::string::npos)
-                ; // nothing selected here
-            else if (!parse())
+        if (selectionChanged && (parsed || i == active)) {
+            if (!parse())
                 return false;
-            if (parsed && tabSelected(ws.document_element()) != shouldSelect) {
-                setTabSelected(ws.document_element(), shouldSelect);
+            if (tabSelected(ws.document_element()) != (i == active)) {
+                setTabSelected(ws.document_element(), i == active);
                 changed = true;
             }
+        } else if (selectionChanged) {
+            // Only the tab selection may go: the text is edited, not the tree.
+            std::string raw;
+            if (!zip.read(part, &raw, error))
+                return false;
+            if (raw.find("tabSelected") != std::string::npos) {
+                pugi::xml_document probe;
+                if (!zip.parse(part, &probe, error))
+                    return false;
+                if (tabSelected(probe.document_element())) {
+                    if (!setTabSelectedText(&raw, false))
+                        return false;
+                    if (!zip.put(part, std::move(raw), error))
+                        return false;
+                }
+            }
         }
-        if (changed && !zip.put(part, serialise(ws), error))
+        if (changed && !zip.put(part, zip.text(ws), error))
             return false;
     }
     // Other sheets (charts) give up the tab selection when a worksheet takes it.
@@ -1537,12 +1641,20 @@ bool PackageEditor::write(std::string *out, std::string *error)
             auto it = targets.find(attrNamed(original[pos], "id").value());
             if (it == targets.end() || !zip.has(it->second))
                 continue;
+            std::string raw;
+            if (!zip.read(it->second, &raw, error))
+                return false;
+            if (raw.find("tabSelected") == std::string::npos)
+                continue;
             pugi::xml_document other;
             if (!zip.parse(it->second, &other, error))
                 return false;
             if (tabSelected(other.document_element())) {
-                setTabSelected(other.document_element(), false);
-                if (!zip.put(it->second, serialise(other), error))
+                if (!setTabSelectedText(&raw, false)) {
+                    *error = "the tab selection of " + it->second + " cannot be edited";
+                    return false;
+                }
+                if (!zip.put(it->second, std::move(raw), error))
                     return false;
             }
         }
@@ -1611,7 +1723,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
             changedFormats.insert(changedFormats.begin(), 0);
         for (uint32_t m : changedFormats)
             patch.xf(*static_cast<FormatImpl *>(m_book.format(int(m))), m);
-        if (!zip.put(stylesPart, serialise(styles), error))
+        if (!zip.put(stylesPart, zip.text(styles), error))
             return false;
     }
 
@@ -1629,11 +1741,11 @@ bool PackageEditor::write(std::string *out, std::string *error)
         }
     }
 
-    if (workbookChanged && !zip.put(pkg.workbookPart, serialise(workbook), error))
+    if (workbookChanged && !zip.put(pkg.workbookPart, zip.text(workbook), error))
         return false;
-    if (relsChanged && !zip.put(relsPart, serialise(rels), error))
+    if (relsChanged && !zip.put(relsPart, zip.text(rels), error))
         return false;
-    if (typesChanged && !zip.put("[Content_Types].xml", serialise(types), error))
+    if (typesChanged && !zip.put("[Content_Types].xml", zip.text(types), error))
         return false;
     return zip.finish(out, error);
 }
