@@ -611,8 +611,11 @@ double BookImpl::datePack(int year, int month, int day, int hour, int min, int s
 {
     const long long base = m_date1904 ? daysFromCivil(1904, 1, 1) : daysFromCivil(1899, 12, 30);
     long long days = daysFromCivil(year, unsigned(month), unsigned(day)) - base;
-    // Serials before 1900-03-01 count the non-existent 1900-02-29.
-    if (!m_date1904 && days < 61)
+    // Serials before 1900-03-01 count the non-existent 1900-02-29 (serial 60);
+    // serial 0 is the day before 1900-01-01.
+    if (!m_date1904 && year == 1900 && month == 2 && day == 29)
+        days = 60;
+    else if (!m_date1904 && days < 61 && days > 0)
         days -= 1;
     return double(days) + (hour * 3600.0 + min * 60.0 + sec + msec / 1000.0) / 86400.0;
 }

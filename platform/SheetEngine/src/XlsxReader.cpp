@@ -258,9 +258,21 @@ bool isoToSerial(const BookImpl &book, const std::string &s, double *out)
         *out = (h * 3600 + mi * 60 + sec) / 86400.0;
         return true;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 1900 || y > 9999)
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 1899 || y > 9999)
         return false;
-    *out = book.datePack(y, mo, d, 0, 0, 0, 0) + (h * 3600 + mi * 60 + sec) / 86400.0;
+    // Stored dates count plain days from the epoch: spreadsheet programs give
+    // the days before 1900-03-01 (which skip their fictitious 1900-02-29) the
+    // serials of the day after, so 1899-12-31 is 1 and 1900-02-28 is 59.
+    auto civil = [](long long yy, unsigned m, unsigned dd) {
+        yy -= m <= 2;
+        const long long era = (yy >= 0 ? yy : yy - 399) / 400;
+        const unsigned yoe = unsigned(yy - era * 400);
+        const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
+        return era * 146097 + (long long)(yoe * 365 + yoe / 4 - yoe / 100 + doy);
+    };
+    const long long days = civil(y, unsigned(mo), unsigned(d))
+        - (book.isDate1904() ? civil(1904, 1, 1) : civil(1899, 12, 30));
+    *out = double(days) + (h * 3600 + mi * 60 + sec) / 86400.0;
     return true;
 }
 
