@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <utime.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -587,4 +590,41 @@ TEST(SheetEngineHostile, DecompressionBombIsRefusedBeforeInflating)
     ASSERT_TRUE(WIFEXITED(status)) << "the load crashed (signal " << WTERMSIG(status) << ")";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: loaded, 4: another error";
     fs::remove(p);
+}
+
+TEST(SheetEngineSave, NoTemporaryFileStaysAndStaleOnesOfOurOwnGo)
+{
+    const fs::path dir = tempDir() / "save-folder";
+    fs::create_directories(dir);
+    const fs::path stale = dir / ".~sheetengine-stale1", young = dir / ".~sheetengine-young1",
+                   foreign = dir / ".~other-stale";
+    for (const fs::path &p : {stale, young, foreign}) {
+        std::ofstream(p) << "partial";
+    }
+    const utimbuf old{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+    ::utime(stale.c_str(), &old);
+    ::utime(foreign.c_str(), &old);
+    const fs::path source = minimalBook("temps.xlsx", R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+    BookPtr book(createXLSBook(false));
+    ASSERT_TRUE(book->load(source.wstring().c_str()));
+    book->getSheet(0)->writeNum(1, 0, 2);
+    const fs::path target = dir / "book.xlsx";
+    ASSERT_TRUE(book->save(target.wstring().c_str())) << narrow(book->errorMessage());
+    ASSERT_TRUE(book->save(target.wstring().c_str())) << narrow(book->errorMessage()); // replacing it
+    EXPECT_FALSE(fs::exists(stale)) << "a stale file of an interrupted save goes";
+    EXPECT_TRUE(fs::exists(young)) << "a save in progress elsewhere keeps its file";
+    EXPECT_TRUE(fs::exists(foreign));
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".~other-stale", ".~sheetengine-young1", "book.xlsx"}));
+    BookPtr again(createXLSBook(false));
+    ASSERT_TRUE(again->load(target.wstring().c_str()));
+    EXPECT_DOUBLE_EQ(again->getSheet(0)->readNum(1, 0), 2);
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "a new file gets the usual mode, not the temporary one's";
 }
