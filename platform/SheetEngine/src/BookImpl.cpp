@@ -872,12 +872,15 @@ void BookImpl::syncFolder(const std::string &path)
 }
 
 bool BookImpl::commit(const std::string &bytes, const std::string &requested, const std::string &target,
-                      const struct stat *old)
+                      const struct stat *old, bool allowUnnamed)
 {
     const std::string folder = folderOf(target);
     // An unnamed file in the target's folder gets a name only when complete;
     // where the file system has no unnamed files, a locked temporary one.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // The unnamed file is reached through /proc to check and name it.
+    int fd = allowUnnamed && ::access("/proc/self/fd", X_OK) == 0
+        ? ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+        : -1;
     const bool unnamed = fd >= 0;
     std::string temp;
     if (!unnamed) {
@@ -932,8 +935,9 @@ bool BookImpl::commit(const std::string &bytes, const std::string &requested, co
                 break;
         }
         if (temp.empty()) {
-            const int err = errno;
-            return failWith("cannot save " + requested + ": " + std::strerror(err));
+            // The file system made the file but cannot name it: a named one then.
+            ::close(fd);
+            return commit(bytes, requested, target, old, false);
         }
     }
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
