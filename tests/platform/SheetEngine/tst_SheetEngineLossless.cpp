@@ -352,6 +352,22 @@ TEST(SheetEngineLossless, ChangedCellsKeepTheirNeighboursAndSharedFormulas)
         EXPECT_NE(ws.find(kept), std::string::npos) << kept;
 }
 
+TEST(SheetEngineLossless, SheetfixRunKeepsEveryOtherPart)
+{
+    const fs::path sheetfix = fs::path(SHEETENGINE_PROGRAM_DIR) / "Sheetfix";
+    if (!openpyxlAvailable() || !fs::exists(sheetfix))
+        GTEST_SKIP() << "python3-openpyxl or Sheetfix not available";
+    const fs::path source = richBook();
+    const fs::path out = tempDir() / "sheetfixed.xlsx";
+    const std::string cmd = "'" + sheetfix.string() + "' '" + source.string() + "' '" + out.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // Rows of the active sheet are fitted; nothing else may change.
+    expectKept(source, out, {"xl/worksheets/sheet1\\.xml"});
+    EXPECT_NE(readPackage(out).at("xl/worksheets/sheet1.xml"), readPackage(source).at("xl/worksheets/sheet1.xml"));
+    BookPtr fitted = loadBook(out);
+    EXPECT_DOUBLE_EQ(fitted->getSheet(0)->rowHeight(3), 30) << "the row with a two-line note";
+}
+
 TEST(SheetEngineLossless, MovedRenamedAndDeletedSheets)
 {
     if (!openpyxlAvailable())
