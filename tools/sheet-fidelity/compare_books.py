@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Compares two workbooks as packages and as openpyxl reads them.
 
-compare_books.py BEFORE AFTER [--owned REGEX ...] [--new-sheet NAME]
+compare_books.py BEFORE AFTER [--owned REGEX ...] [--selection-only REGEX ...] [--new-sheet NAME]
 
 Every zip entry of BEFORE must be in AFTER byte for byte, except entries whose
 name matches an --owned pattern (parts the engine may rewrite). openpyxl must
@@ -58,22 +58,33 @@ def main():
     ap.add_argument("after")
     ap.add_argument("--owned", action="append", default=[])
     ap.add_argument("--new-sheet")
+    ap.add_argument("--selection-only", action="append", default=[],
+                    help="entries that may differ only in giving up the tab selection")
     args = ap.parse_args()
     owned = [re.compile(p, re.I) for p in args.owned]
+    selection = [re.compile(p, re.I) for p in args.selection_only]
+    unselect = re.compile(rb'\s+tabSelected="(1|true)"')
     problems = []
     a, b = entries(args.before), entries(args.after)
     for name, data in a.items():
-        if any(p.fullmatch(name) for p in owned):
+        plain = name.replace("\\", "/")  # some packages name parts with backslashes
+        if any(p.fullmatch(plain) for p in owned):
             continue
         if name not in b:
             problems.append("entry missing: " + name)
         elif b[name] != data:
+            if any(p.fullmatch(plain) for p in selection) and unselect.sub(b"", data) == b[name]:
+                continue
             problems.append("entry changed: " + name)
     try:
         va = view(args.before)
+        if not va["sheets"]:
+            raise ValueError("no worksheets seen (Strict namespaces?)")
     except Exception as e:  # openpyxl cannot read the original: nothing to compare
+        for p in problems:
+            print(p)
         print("openpyxl cannot read %s: %s" % (args.before, e))
-        return 2
+        return 1 if problems else 2
     try:
         vb = view(args.after)
     except Exception as e:

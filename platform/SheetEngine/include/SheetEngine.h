@@ -396,12 +396,17 @@ public:
     virtual bool load(const TCHAR *path) = 0;
     // Same as load, from bytes in memory.
     virtual bool loadRaw(const char *data, unsigned size) = 0;
-    // Writes the whole book. The file is written beside the target, read back
-    // to prove it complete (so a full disk fails the save even where the
-    // writer missed the error), synced, and renamed over the target: on
-    // failure an existing file stays byte for byte as it was, the result is
-    // false and errorMessage() says why. A replaced file keeps its permissions,
-    // and a symbolic link stays a link to the file that is replaced.
+    // Writes the book. A book loaded from an Office Open XML file is saved as
+    // that package with only the parts the book changed rewritten (every other
+    // entry is copied as stored); a new book is written whole; a book read
+    // from a legacy file is not saved (that would lose all but its values).
+    // The file is written beside the target (unnamed until complete where the
+    // file system allows), read back to prove it complete (so a full disk
+    // fails the save even where the writer missed the error), synced, and
+    // renamed over the target: on failure an existing file stays byte for
+    // byte as it was, the result is false and errorMessage() says why. A
+    // replaced file keeps its permissions, and a symbolic link stays a link
+    // to the file that is replaced.
     virtual bool save(const TCHAR *path) = 0;
 
     virtual int sheetCount() const = 0;

@@ -2,6 +2,7 @@
 
 #include "FontImpl.h"
 #include "FormatImpl.h"
+#include "LegacyLoader.h"
 #include "PackageCheck.h"
 #include "PackageEditor.h"
 #include "SheetImpl.h"
@@ -19,6 +20,7 @@
 #include <cwctype>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <random>
 #include <sys/file.h>
@@ -609,8 +611,11 @@ double BookImpl::datePack(int year, int month, int day, int hour, int min, int s
 {
     const long long base = m_date1904 ? daysFromCivil(1904, 1, 1) : daysFromCivil(1899, 12, 30);
     long long days = daysFromCivil(year, unsigned(month), unsigned(day)) - base;
-    // Serials before 1900-03-01 count the non-existent 1900-02-29.
-    if (!m_date1904 && days < 61)
+    // Serials before 1900-03-01 count the non-existent 1900-02-29 (serial 60);
+    // serial 0 is the day before 1900-01-01.
+    if (!m_date1904 && year == 1900 && month == 2 && day == 29)
+        days = 60;
+    else if (!m_date1904 && days < 61 && days > 0)
         days -= 1;
     return double(days) + (hour * 3600.0 + min * 60.0 + sec + msec / 1000.0) / 86400.0;
 }
@@ -670,14 +675,21 @@ bool BookImpl::loadFile(const std::string &path)
     bool ok = false;
     std::string error;
     Source source = Source::New;
-    if (startsWith(head, "PK\x03\x04", 4)) {
-        ok = XlsxReader(*this).readFile(path, &error);
-        source = Source::Ooxml;
-    } else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-        ok = XlsReader(*this).read(path, &error);
-        source = Source::Legacy;
-    } else {
-        error = got == 0 ? "the file is empty" : "the file is not a workbook";
+    try {
+        if (startsWith(head, "PK\x03\x04", 4)) {
+            ok = XlsxReader(*this).readFile(path, &error);
+            source = Source::Ooxml;
+        } else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+            ok = LegacyLoader(*this).load(path, &error);
+            // The package the helper wrote is not the user's file: nothing of it is kept.
+            m_package.reset();
+            source = Source::Legacy;
+        } else {
+            error = got == 0 ? "the file is empty" : "the file is not a workbook";
+        }
+    } catch (const std::bad_alloc &) {
+        ok = false;
+        error = "the workbook needs more memory than is available here";
     }
     if (!ok) {
         reset();
@@ -699,12 +711,35 @@ bool BookImpl::loadRaw(const char *data, unsigned size)
     const std::string head(data, std::min<unsigned>(size, 8));
     std::string error;
     bool ok = false;
-    if (startsWith(head, "PK\x03\x04", 4) && (ok = XlsxReader(*this).readBuffer(data, size, &error)))
-        m_source = Source::Ooxml;
-    else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        error = "legacy workbooks load from a file only";
-    else
-        error = "the data is not a workbook";
+    try {
+        if (startsWith(head, "PK\x03\x04", 4)) {
+            if ((ok = XlsxReader(*this).readBuffer(data, size, &error)))
+                m_source = Source::Ooxml;
+        } else if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+            // The legacy reader runs in its own process, on a file.
+            std::error_code ec;
+            std::string name = (std::filesystem::temp_directory_path(ec) / "sheetengine-raw-XXXXXX").string();
+            const int fd = ::mkstemp(name.data());
+            if (fd < 0) {
+                error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+            } else {
+                const bool written = writeAll(fd, std::string(data, size));
+                ::close(fd);
+                if (written && (ok = LegacyLoader(*this).load(name, &error))) {
+                    m_package.reset();
+                    m_source = Source::Legacy;
+                } else if (!written) {
+                    error = "cannot write a temporary file";
+                }
+                ::unlink(name.c_str());
+            }
+        } else {
+            error = "the data is not a workbook";
+        }
+    } catch (const std::bad_alloc &) {
+        ok = false;
+        error = "the workbook needs more memory than is available here";
+    }
     if (!ok) {
         reset();
         setError(error.empty() ? "the workbook cannot be read" : error);
@@ -781,7 +816,13 @@ bool BookImpl::save(const wchar_t *path)
         return false;
     };
     std::string error;
-    if (!XlsxWriter(*this).write(temp, &error))
+    bool writtenOk = false;
+    try {
+        writtenOk = XlsxWriter(*this).write(temp, &error);
+    } catch (const std::bad_alloc &) {
+        error = "not enough memory to write the workbook";
+    }
+    if (!writtenOk)
         return failWith("cannot save " + requested + ": "
                         + (error.empty() ? std::string("the workbook could not be written") : error));
     std::string reason;
@@ -831,12 +872,15 @@ void BookImpl::syncFolder(const std::string &path)
 }
 
 bool BookImpl::commit(const std::string &bytes, const std::string &requested, const std::string &target,
-                      const struct stat *old)
+                      const struct stat *old, bool allowUnnamed)
 {
     const std::string folder = folderOf(target);
     // An unnamed file in the target's folder gets a name only when complete;
     // where the file system has no unnamed files, a locked temporary one.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // The unnamed file is reached through /proc to check and name it.
+    int fd = allowUnnamed && ::access("/proc/self/fd", X_OK) == 0
+        ? ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+        : -1;
     const bool unnamed = fd >= 0;
     std::string temp;
     if (!unnamed) {
@@ -891,8 +935,9 @@ bool BookImpl::commit(const std::string &bytes, const std::string &requested, co
                 break;
         }
         if (temp.empty()) {
-            const int err = errno;
-            return failWith("cannot save " + requested + ": " + std::strerror(err));
+            // The file system made the file but cannot name it: a named one then.
+            ::close(fd);
+            return commit(bytes, requested, target, old, false);
         }
     }
     if (std::rename(temp.c_str(), target.c_str()) != 0) {

@@ -99,7 +99,7 @@ private:
     bool loadFile(const std::string &path);
     // Puts bytes in place of target in one step (see save).
     bool commit(const std::string &bytes, const std::string &requested, const std::string &target,
-                const struct stat *old);
+                const struct stat *old, bool allowUnnamed = true);
     static void syncFolder(const std::string &path);
     void copySheetContent(SheetImpl *dst, libxl::ISheetT<wchar_t> *src);
 

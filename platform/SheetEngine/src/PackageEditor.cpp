@@ -300,10 +300,13 @@ bool sameRowLook(const SheetImpl::RowData &a, const SheetImpl::RowData &b)
 class SheetPatch
 {
 public:
-    SheetPatch(BookImpl &book, const PackageInfo &pkg, const SheetImpl &sheet, const std::string &prefix)
-        : m_book(book), m_pkg(pkg), m_sheet(sheet), m_prefix(prefix)
+    SheetPatch(BookImpl &book, const PackageInfo &pkg, const SheetImpl &sheet, const std::string &prefix,
+               uint32_t *maxFormat)
+        : m_book(book), m_pkg(pkg), m_sheet(sheet), m_prefix(prefix), m_maxFormat(maxFormat)
     {
     }
+
+    void useFormat(uint32_t format) { *m_maxFormat = std::max(*m_maxFormat, format); }
 
     bool sameCell(int row, const SheetImpl::Cell &a, const SheetImpl::Cell &b) const
     {
@@ -351,8 +354,10 @@ public:
         c.remove_children();
         c.remove_attributes();
         c.append_attribute("r").set_value(cellRef(row, cell.col).c_str());
-        if (cell.format != 0)
+        if (cell.format != 0) {
             c.append_attribute("s").set_value(cell.format);
+            useFormat(cell.format);
+        }
         const std::string *formula = (cell.flags & SheetImpl::HasFormula) ? m_sheet.formulaText(row, cell.col) : nullptr;
         auto addText = [&](const char *local, const std::string &text) {
             pugi::xml_node n = c.append_child((m_prefix + local).c_str());
@@ -416,6 +421,7 @@ public:
         if (data.hidden)
             setAttr(r, "hidden", "1");
         if (data.customFormat) {
+            useFormat(data.format);
             setAttr(r, "s", std::to_string(data.format));
             setAttr(r, "customFormat", "1");
         }
@@ -611,8 +617,10 @@ public:
             } else {
                 col.append_attribute("width").set_value(number(m_sheet.defaultColWidth() + 0.7109375).c_str());
             }
-            if (info.format)
+            if (info.format) {
                 col.append_attribute("style").set_value(info.format);
+                useFormat(info.format);
+            }
             if (info.hidden)
                 col.append_attribute("hidden").set_value("1");
             if (info.level)
@@ -756,6 +764,7 @@ private:
     const PackageInfo &m_pkg;
     const SheetImpl &m_sheet;
     std::string m_prefix;
+    uint32_t *m_maxFormat;
     bool m_cellsChanged = false;
 };
 
@@ -769,6 +778,44 @@ void setTabSelected(pugi::xml_node root, bool selected)
         setAttr(view, "tabSelected", "1");
     else
         view.remove_attribute("tabSelected");
+}
+
+// Selects or unselects the tab in the text of a sheet part that changes in
+// nothing else, so that every other byte stays. False when the text has no
+// sheetView start tag to edit.
+bool setTabSelectedText(std::string *xml, bool selected)
+{
+    for (size_t lt = xml->find('<'); lt != std::string::npos; lt = xml->find('<', lt + 1)) {
+        size_t nameEnd = lt + 1;
+        while (nameEnd < xml->size() && !std::isspace(static_cast<unsigned char>((*xml)[nameEnd]))
+               && (*xml)[nameEnd] != '>' && (*xml)[nameEnd] != '/')
+            ++nameEnd;
+        if (std::strcmp(localName(xml->substr(lt + 1, nameEnd - lt - 1).c_str()), "sheetView") != 0)
+            continue;
+        const size_t close = xml->find('>', nameEnd);
+        if (close == std::string::npos)
+            return false;
+        const std::string tag = xml->substr(lt, close - lt);
+        size_t at = tag.find("tabSelected");
+        while (at != std::string::npos && !std::isspace(static_cast<unsigned char>(tag[at - 1])))
+            at = tag.find("tabSelected", at + 1);
+        if (at != std::string::npos) {
+            // The attribute with the blanks before it and its quoted value.
+            size_t start = at;
+            while (start > 0 && std::isspace(static_cast<unsigned char>(tag[start - 1])))
+                --start;
+            const size_t eq = tag.find('=', at);
+            const size_t q1 = eq == std::string::npos ? eq : tag.find_first_of("\"'", eq);
+            const size_t q2 = q1 == std::string::npos ? q1 : tag.find(tag[q1], q1 + 1);
+            if (q2 == std::string::npos)
+                return false;
+            xml->erase(lt + start, q2 + 1 - start);
+        }
+        if (selected)
+            xml->insert(nameEnd, " tabSelected=\"1\"");
+        return true;
+    }
+    return false;
 }
 
 bool tabSelected(pugi::xml_node root)
@@ -903,7 +950,35 @@ public:
             *error = "the part " + part + " is not well-formed XML and cannot be edited";
             return false;
         }
+        // What surrounds the root element stays byte for byte (the tree does
+        // not keep the line break after the declaration).
+        const size_t start = rootStart(xml);
+        const size_t end = xml.find_last_of('>');
+        if (start != std::string::npos && end != std::string::npos && end > start) {
+            std::string prolog = xml.substr(0, start);
+            const std::string lowered = lower(prolog);
+            const size_t enc = lowered.find("encoding=");
+            const bool utf8 = enc == std::string::npos || lowered.compare(enc + 10, 5, "utf-8") == 0
+                || lowered.compare(enc + 10, 4, "utf8") == 0;
+            const bool otherBom = xml.size() >= 2
+                && ((xml[0] == '\xFF' && xml[1] == '\xFE') || (xml[0] == '\xFE' && xml[1] == '\xFF'));
+            if (utf8 && !otherBom)
+                m_frames[doc] = {std::move(prolog), xml.substr(end + 1)};
+        }
         return true;
+    }
+
+    // The part's text: the stored prolog and epilog around the edited root.
+    std::string text(pugi::xml_document &doc)
+    {
+        auto it = m_frames.find(&doc);
+        if (it == m_frames.end())
+            return serialise(doc);
+        StringWriter w;
+        w.out = it->second.first;
+        doc.document_element().print(w, "", pugi::format_raw, pugi::encoding_utf8);
+        w.out += it->second.second;
+        return w.out;
     }
 
     // New content for a part (added when missing).
@@ -914,14 +989,21 @@ public:
         zip_source_t *src = zip_source_buffer(m_zip, kept.data(), kept.size(), 0);
         auto it = m_index.find(lower(part));
         bool ok;
+        zip_int64_t index = -1;
         if (it != m_index.end()) {
             ok = src && zip_file_replace(m_zip, it->second, src, 0) == 0;
+            index = zip_int64_t(it->second);
         } else {
-            const zip_int64_t index = src ? zip_file_add(m_zip, part.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+            index = src ? zip_file_add(m_zip, part.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
             ok = index >= 0;
             if (ok)
                 m_index.emplace(lower(part), zip_uint64_t(index));
         }
+        // Fast compression, as spreadsheet programs write: the bulk of a save's
+        // time is here. (libzip drops the level when the method named is the
+        // entry's stored one, so the default method is named, which deflates.)
+        if (ok)
+            zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFAULT, 1);
         if (!ok) {
             if (src)
                 zip_source_free(src);
@@ -972,6 +1054,32 @@ public:
     }
 
 private:
+    // Where the root element of an XML text starts, past declarations,
+    // processing instructions, comments and a document type.
+    static size_t rootStart(const std::string &xml)
+    {
+        size_t i = 0;
+        while (i < xml.size()) {
+            const size_t lt = xml.find('<', i);
+            if (lt == std::string::npos || lt + 1 >= xml.size())
+                return std::string::npos;
+            if (xml[lt + 1] == '?') {
+                i = xml.find("?>", lt);
+                i = i == std::string::npos ? i : i + 2;
+            } else if (xml.compare(lt, 4, "<!--") == 0) {
+                i = xml.find("-->", lt);
+                i = i == std::string::npos ? i : i + 3;
+            } else if (xml[lt + 1] == '!') {
+                i = xml.find('>', lt);
+                i = i == std::string::npos ? i : i + 1;
+            } else {
+                return lt;
+            }
+        }
+        return std::string::npos;
+    }
+
+    std::map<const pugi::xml_document *, std::pair<std::string, std::string>> m_frames;
     zip_source_t *m_source = nullptr;
     zip_t *m_zip = nullptr;
     std::map<std::string, zip_uint64_t> m_index;
@@ -1252,6 +1360,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
     for (pugi::xml_node s : original)
         maxSheetId = std::max(maxSheetId, s.attribute("sheetId").as_uint(0));
     const std::string rPrefix = bindNamespace(wbRoot, relNs, "r");
+    uint32_t maxFormat = 0; // the highest cell format the written parts refer to
     std::vector<pugi::xml_node> modelNode(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const SheetImpl *sheet = m_book.sheetImpl(i);
@@ -1295,7 +1404,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
         pugi::xml_node root = ws.append_child("worksheet");
         root.append_attribute("xmlns").set_value(mainNs);
         root.append_attribute("xmlns:r").set_value(relNs);
-        SheetPatch patch(m_book, pkg, *sheet, "");
+        SheetPatch patch(m_book, pkg, *sheet, "", &maxFormat);
         patch.writeDimension(root, true);
         pugi::xml_node view = patch.firstView(root);
         patch.writeView(view, true);
@@ -1312,7 +1421,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
         for (auto [name, value] : {std::pair{"left", "0.7"}, {"right", "0.7"}, {"top", "0.75"}, {"bottom", "0.75"},
                                    {"header", "0.3"}, {"footer", "0.3"}})
             margins.append_attribute(name).set_value(value);
-        if (!zip.put(part, serialise(ws), error))
+        if (!zip.put(part, zip.text(ws), error))
             return false;
     }
 
@@ -1418,12 +1527,151 @@ bool PackageEditor::write(std::string *out, std::string *error)
         workbookChanged = true;
     }
 
+    // Stored worksheets the caller changed, and tab selection.
+    bool cellsChanged = false;
+    for (int i = 0; i < count; ++i) {
+        const SheetImpl *sheet = m_book.sheetImpl(i);
+        const SheetImpl::Loaded *was = sheet->loaded();
+        if (!was || was->index < 0 || size_t(was->index) >= pkg.sheets.size())
+            continue;
+        const bool colsChanged = was->cols.size() != sheet->cols().size()
+            || !std::equal(was->cols.begin(), was->cols.end(), sheet->cols().begin(), [](const auto &x, const auto &y) {
+                   return x.first == y.first && x.second.last == y.second.last && x.second.info == y.second.info;
+               });
+        const bool mergesChanged = was->merges.size() != sheet->merges().size()
+            || !std::equal(was->merges.begin(), was->merges.end(), sheet->merges().begin(), [](const auto &x, const auto &y) {
+                   return x.rowFirst == y.rowFirst && x.rowLast == y.rowLast && x.colFirst == y.colFirst
+                       && x.colLast == y.colLast;
+               });
+        const bool viewChanged = was->splitRow != sheet->splitRow() || was->splitCol != sheet->splitCol()
+            || was->zoom != sheet->zoom() || was->displayGridlines != sheet->displayGridlines();
+        const bool protectionChanged = was->protect != sheet->protect() || was->protectAllow != sheet->protectAllow()
+            || was->passwordHash != sheet->passwordHash();
+        const bool printChanged = was->printGridlines != sheet->printGridlines();
+        const std::string &part = pkg.sheets[size_t(was->index)].part;
+        pugi::xml_document ws;
+        bool parsed = false;
+        auto parse = [&]() {
+            if (!parsed)
+                parsed = zip.parse(part, &ws, error);
+            return parsed;
+        };
+        bool changed = false;
+        {
+            // Rows are compared first; the tree is built only when one differs.
+            SheetPatch probe(m_book, pkg, *sheet, "", &maxFormat);
+            bool differs = was->rows.size() != sheet->rows().size();
+            auto x = was->rows.begin();
+            auto y = sheet->rows().begin();
+            for (; !differs && x != was->rows.end(); ++x, ++y)
+                differs = x->first != y->first || !sameRowLook(x->second, y->second)
+                    || !probe.sameCells(x->first, y->second, x->second);
+            if (differs) {
+                if (!parse())
+                    return false;
+                pugi::xml_node root = ws.document_element();
+                SheetPatch patch(m_book, pkg, *sheet, prefixOf(root), &maxFormat);
+                std::set<int> touchedShared;
+                pugi::xml_node data = ensureChild(root, "sheetData", kWorksheetOrder);
+                patch.patchRows(data, &touchedShared);
+                if (!touchedShared.empty())
+                    patch.unshare(data, touchedShared);
+                if (patch.cellsChanged()) {
+                    cellsChanged = true;
+                    patch.writeDimension(root, false);
+                }
+                changed = true;
+            }
+        }
+        if (colsChanged || mergesChanged || viewChanged || protectionChanged || printChanged) {
+            if (!parse())
+                return false;
+            pugi::xml_node root = ws.document_element();
+            SheetPatch patch(m_book, pkg, *sheet, prefixOf(root), &maxFormat);
+            if (colsChanged)
+                patch.writeCols(root);
+            if (mergesChanged)
+                patch.writeMerges(root);
+            if (viewChanged)
+                patch.writeView(patch.firstView(root), false);
+            if (protectionChanged)
+                patch.writeProtection(root);
+            if (printChanged)
+                patch.writePrintGridlines(root);
+            changed = true;
+        }
+        if (selectionChanged && (parsed || i == active)) {
+            if (!parse())
+                return false;
+            if (tabSelected(ws.document_element()) != (i == active)) {
+                setTabSelected(ws.document_element(), i == active);
+                changed = true;
+            }
+        } else if (selectionChanged) {
+            // Only the tab selection may go: the text is edited, not the tree.
+            std::string raw;
+            if (!zip.read(part, &raw, error))
+                return false;
+            if (raw.find("tabSelected") != std::string::npos) {
+                pugi::xml_document probe;
+                if (!zip.parse(part, &probe, error))
+                    return false;
+                if (tabSelected(probe.document_element())) {
+                    if (!setTabSelectedText(&raw, false))
+                        return false;
+                    if (!zip.put(part, std::move(raw), error))
+                        return false;
+                }
+            }
+        }
+        if (changed && !zip.put(part, zip.text(ws), error))
+            return false;
+    }
+    // Other sheets (charts) give up the tab selection when a worksheet takes it.
+    if (selectionChanged) {
+        if (!needRels())
+            return false;
+        std::map<std::string, std::string> targets;
+        for (pugi::xml_node r : rels.document_element().children())
+            if (named(r, "Relationship") && std::strcmp(r.attribute("TargetMode").value(), "External") != 0)
+                targets[r.attribute("Id").value()] = resolveTarget(pkg.workbookPart, r.attribute("Target").value());
+        for (size_t pos = 0; pos < original.size(); ++pos) {
+            if (worksheetPositions.count(int(pos)))
+                continue;
+            auto it = targets.find(attrNamed(original[pos], "id").value());
+            if (it == targets.end() || !zip.has(it->second))
+                continue;
+            std::string raw;
+            if (!zip.read(it->second, &raw, error))
+                return false;
+            if (raw.find("tabSelected") == std::string::npos)
+                continue;
+            pugi::xml_document other;
+            if (!zip.parse(it->second, &other, error))
+                return false;
+            if (tabSelected(other.document_element())) {
+                if (!setTabSelectedText(&raw, false)) {
+                    *error = "the tab selection of " + it->second + " cannot be edited";
+                    return false;
+                }
+                if (!zip.put(it->second, std::move(raw), error))
+                    return false;
+            }
+        }
+    }
+
     // Styles: formats the caller added or changed.
     std::vector<uint32_t> changedFormats;
     const int formats = m_book.formatCount();
+    // Formats made while loading are written only when something refers to
+    // them; those the caller added always; stored ones when the caller changed them.
+    uint32_t lastNeeded = maxFormat;
+    if (size_t(formats) > pkg.formatKeys.size())
+        lastNeeded = std::max(lastNeeded, uint32_t(formats - 1));
     for (int m = 0; m < formats; ++m) {
         const auto *f = static_cast<FormatImpl *>(m_book.format(m));
-        if (uint32_t(m) >= pkg.xfCount || size_t(m) >= pkg.formatKeys.size() || pkg.formatKeys[size_t(m)] != f->key())
+        if (uint32_t(m) >= pkg.xfCount ? uint32_t(m) <= lastNeeded
+                                       : size_t(m) >= pkg.formatKeys.size() || pkg.formatKeys[size_t(m)] != f->key())
             changedFormats.push_back(uint32_t(m));
     }
     // A package without cell formats has none for the default format either.
@@ -1475,121 +1723,8 @@ bool PackageEditor::write(std::string *out, std::string *error)
             changedFormats.insert(changedFormats.begin(), 0);
         for (uint32_t m : changedFormats)
             patch.xf(*static_cast<FormatImpl *>(m_book.format(int(m))), m);
-        if (!zip.put(stylesPart, serialise(styles), error))
+        if (!zip.put(stylesPart, zip.text(styles), error))
             return false;
-    }
-
-    // Stored worksheets the caller changed, and tab selection.
-    bool cellsChanged = false;
-    for (int i = 0; i < count; ++i) {
-        const SheetImpl *sheet = m_book.sheetImpl(i);
-        const SheetImpl::Loaded *was = sheet->loaded();
-        if (!was || was->index < 0 || size_t(was->index) >= pkg.sheets.size())
-            continue;
-        const bool colsChanged = was->cols.size() != sheet->cols().size()
-            || !std::equal(was->cols.begin(), was->cols.end(), sheet->cols().begin(), [](const auto &x, const auto &y) {
-                   return x.first == y.first && x.second.last == y.second.last && x.second.info == y.second.info;
-               });
-        const bool mergesChanged = was->merges.size() != sheet->merges().size()
-            || !std::equal(was->merges.begin(), was->merges.end(), sheet->merges().begin(), [](const auto &x, const auto &y) {
-                   return x.rowFirst == y.rowFirst && x.rowLast == y.rowLast && x.colFirst == y.colFirst
-                       && x.colLast == y.colLast;
-               });
-        const bool viewChanged = was->splitRow != sheet->splitRow() || was->splitCol != sheet->splitCol()
-            || was->zoom != sheet->zoom() || was->displayGridlines != sheet->displayGridlines();
-        const bool protectionChanged = was->protect != sheet->protect() || was->protectAllow != sheet->protectAllow()
-            || was->passwordHash != sheet->passwordHash();
-        const bool printChanged = was->printGridlines != sheet->printGridlines();
-        const std::string &part = pkg.sheets[size_t(was->index)].part;
-        pugi::xml_document ws;
-        bool parsed = false;
-        auto parse = [&]() {
-            if (!parsed)
-                parsed = zip.parse(part, &ws, error);
-            return parsed;
-        };
-        bool changed = false;
-        {
-            // Rows are compared first; the tree is built only when one differs.
-            SheetPatch probe(m_book, pkg, *sheet, "");
-            bool differs = was->rows.size() != sheet->rows().size();
-            auto x = was->rows.begin();
-            auto y = sheet->rows().begin();
-            for (; !differs && x != was->rows.end(); ++x, ++y)
-                differs = x->first != y->first || !sameRowLook(x->second, y->second)
-                    || !probe.sameCells(x->first, y->second, x->second);
-            if (differs) {
-                if (!parse())
-                    return false;
-                pugi::xml_node root = ws.document_element();
-                SheetPatch patch(m_book, pkg, *sheet, prefixOf(root));
-                std::set<int> touchedShared;
-                pugi::xml_node data = ensureChild(root, "sheetData", kWorksheetOrder);
-                patch.patchRows(data, &touchedShared);
-                if (!touchedShared.empty())
-                    patch.unshare(data, touchedShared);
-                if (patch.cellsChanged()) {
-                    cellsChanged = true;
-                    patch.writeDimension(root, false);
-                }
-                changed = true;
-            }
-        }
-        if (colsChanged || mergesChanged || viewChanged || protectionChanged || printChanged) {
-            if (!parse())
-                return false;
-            pugi::xml_node root = ws.document_element();
-            SheetPatch patch(m_book, pkg, *sheet, prefixOf(root));
-            if (colsChanged)
-                patch.writeCols(root);
-            if (mergesChanged)
-                patch.writeMerges(root);
-            if (viewChanged)
-                patch.writeView(patch.firstView(root), false);
-            if (protectionChanged)
-                patch.writeProtection(root);
-            if (printChanged)
-                patch.writePrintGridlines(root);
-            changed = true;
-        }
-        if (selectionChanged) {
-            const bool shouldSelect = i == active;
-            std::string raw;
-            if (!parsed && !shouldSelect && zip.read(part, &raw, error) && raw.find("tabSelected") == std::string::npos)
-                ; // nothing selected here
-            else if (!parse())
-                return false;
-            if (parsed && tabSelected(ws.document_element()) != shouldSelect) {
-                setTabSelected(ws.document_element(), shouldSelect);
-                changed = true;
-            }
-        }
-        if (changed && !zip.put(part, serialise(ws), error))
-            return false;
-    }
-    // Other sheets (charts) give up the tab selection when a worksheet takes it.
-    if (selectionChanged) {
-        if (!needRels())
-            return false;
-        std::map<std::string, std::string> targets;
-        for (pugi::xml_node r : rels.document_element().children())
-            if (named(r, "Relationship") && std::strcmp(r.attribute("TargetMode").value(), "External") != 0)
-                targets[r.attribute("Id").value()] = resolveTarget(pkg.workbookPart, r.attribute("Target").value());
-        for (size_t pos = 0; pos < original.size(); ++pos) {
-            if (worksheetPositions.count(int(pos)))
-                continue;
-            auto it = targets.find(attrNamed(original[pos], "id").value());
-            if (it == targets.end() || !zip.has(it->second))
-                continue;
-            pugi::xml_document other;
-            if (!zip.parse(it->second, &other, error))
-                return false;
-            if (tabSelected(other.document_element())) {
-                setTabSelected(other.document_element(), false);
-                if (!zip.put(it->second, serialise(other), error))
-                    return false;
-            }
-        }
     }
 
     // The calculation chain lists formula cells; it goes when they may have moved.
@@ -1606,11 +1741,11 @@ bool PackageEditor::write(std::string *out, std::string *error)
         }
     }
 
-    if (workbookChanged && !zip.put(pkg.workbookPart, serialise(workbook), error))
+    if (workbookChanged && !zip.put(pkg.workbookPart, zip.text(workbook), error))
         return false;
-    if (relsChanged && !zip.put(relsPart, serialise(rels), error))
+    if (relsChanged && !zip.put(relsPart, zip.text(rels), error))
         return false;
-    if (typesChanged && !zip.put("[Content_Types].xml", serialise(types), error))
+    if (typesChanged && !zip.put("[Content_Types].xml", zip.text(types), error))
         return false;
     return zip.finish(out, error);
 }

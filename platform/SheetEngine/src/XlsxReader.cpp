@@ -18,6 +18,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace sheetengine {
 
 namespace {
@@ -255,15 +258,42 @@ bool isoToSerial(const BookImpl &book, const std::string &s, double *out)
         *out = (h * 3600 + mi * 60 + sec) / 86400.0;
         return true;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 1900 || y > 9999)
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 1899 || y > 9999)
         return false;
-    *out = book.datePack(y, mo, d, 0, 0, 0, 0) + (h * 3600 + mi * 60 + sec) / 86400.0;
+    // Stored dates count plain days from the epoch: spreadsheet programs give
+    // the days before 1900-03-01 (which skip their fictitious 1900-02-29) the
+    // serials of the day after, so 1899-12-31 is 1 and 1900-02-28 is 59.
+    auto civil = [](long long yy, unsigned m, unsigned dd) {
+        yy -= m <= 2;
+        const long long era = (yy >= 0 ? yy : yy - 399) / 400;
+        const unsigned yoe = unsigned(yy - era * 400);
+        const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
+        return era * 146097 + (long long)(yoe * 365 + yoe / 4 - yoe / 100 + doy);
+    };
+    const long long days = civil(y, unsigned(mo), unsigned(d))
+        - (book.isDate1904() ? civil(1904, 1, 1) : civil(1899, 12, 30));
+    *out = double(days) + (h * 3600 + mi * 60 + sec) / 86400.0;
     return true;
 }
 
 } // namespace
 
-XlsxReader::XlsxReader(BookImpl &book) : m_book(book)
+uint64_t XlsxReader::memoryBudget()
+{
+    // A quarter of the memory this process may have, at most MaxTotalBytes.
+    uint64_t budget = MaxTotalBytes;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        budget = std::min(budget, uint64_t(pages) * uint64_t(pageSize) / 4);
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            budget = std::min(budget, uint64_t(limit.rlim_cur) / 4);
+    }
+    return std::max<uint64_t>(budget, 16u << 20);
+}
+
+XlsxReader::XlsxReader(BookImpl &book) : m_book(book), m_budget(memoryBudget()), m_maxCells(m_budget / 16)
 {
     m_theme.assign(std::begin(kDefaultTheme), std::end(kDefaultTheme));
     m_indexed.assign(std::begin(kIndexed), std::end(kIndexed));
@@ -642,7 +672,18 @@ bool XlsxReader::readSharedStrings(const std::string &partName, std::string *err
         *error = "cannot read the shared strings (the workbook may be encrypted or damaged)";
         return false;
     }
-    XmlStream xml([f](char *buf, size_t size) { return long(zip_fread(f, buf, size)); }, m_budget);
+    uint64_t consumed = 0;
+    XmlStream xml(
+        [f, &consumed](char *buf, size_t size) {
+            const long got = long(zip_fread(f, buf, size));
+            if (got > 0)
+                consumed += uint64_t(got);
+            return got;
+        },
+        m_budget);
+    // Each string costs its text and its slots besides the bytes it came from.
+    constexpr uint64_t StringCost = 48;
+    uint64_t strings = 0;
     std::string current;
     bool inSi = false, inT = false;
     int skipDepth = 0; // inside phonetic runs, whose text is not part of the value
@@ -670,6 +711,11 @@ bool XlsxReader::readSharedStrings(const std::string &partName, std::string *err
                 inT = false;
             } else if (xml.name() == "si") {
                 inSi = false;
+                if (consumed + ++strings * StringCost > m_budget) {
+                    zip_fclose(f);
+                    *error = "the shared strings need more memory than this program may use here";
+                    return false;
+                }
                 m_sst.push_back(m_book.addString(unescapeX(current)));
             }
         } else if (t == XmlStream::Text && inT && !skipDepth) {
@@ -677,6 +723,8 @@ bool XlsxReader::readSharedStrings(const std::string &partName, std::string *err
         }
     }
     zip_fclose(f);
+    const uint64_t used = consumed + strings * StringCost;
+    m_budget = used > m_budget ? 0 : m_budget - used;
     if (t == XmlStream::Error) {
         *error = "the shared strings are damaged: " + xml.error();
         return false;
@@ -785,6 +833,11 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
             if (isoToSerial(m_book, value, &serial)) {
                 cell.type = libxl::CellNumber;
                 cell.v.num = serial;
+                // A date stored as a date shows as one even where its style has no date format.
+                const bool timeOnly = value.find('-') == std::string::npos;
+                const bool dateOnly = value.find(':') == std::string::npos;
+                cell.format = dateFormatFor(cell.format, dateOnly ? libxl::NumFormatDate
+                                                        : timeOnly ? 21 : libxl::NumFormatDateTime);
             } else {
                 noteRepair(RepairValue);
             }
@@ -830,6 +883,11 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                 }
                 row = cellRow;
                 col = cellCol;
+                if (++m_cells > m_maxCells) {
+                    *error = "the workbook holds more cells than this program can load here";
+                    ok = false;
+                    break;
+                }
                 const std::string *tt = xml.attr("t");
                 cellType = tt ? *tt : std::string();
                 cellStyle = uint32_t(std::max(0, toInt(xml.attr("s"), 0)));
@@ -1027,8 +1085,25 @@ bool XlsxReader::readPackage(std::string *error)
             m_entries.emplace(normalise(name), zip_uint64_t(i));
     }
     if (findEntry("EncryptedPackage") >= 0) {
-        *error = "the workbook is encrypted";
+        *error = "the workbook is protected by a password";
         return false;
+    }
+    // Declared sizes are checked before anything is inflated; the bytes
+    // actually inflated count against the same budget as they come.
+    uint64_t declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            continue;
+        const uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? uint64_t(st.comp_size) : 0;
+        declared += uint64_t(st.size);
+        if (uint64_t(st.size) > m_budget || declared > m_budget
+            || (uint64_t(st.size) > MaxRatioFreeBytes && uint64_t(st.size) / std::max<uint64_t>(compressed, 1) > MaxRatio)) {
+            *error = "the workbook unpacks to more data than this program may use here (" + std::to_string(declared >> 20)
+                + " MB or more; a damaged file or a decompression bomb)";
+            return false;
+        }
     }
     // The package relationships name the workbook part; fall back to the usual place.
     std::string workbookPart;
@@ -1148,6 +1223,20 @@ bool XlsxReader::readPackage(std::string *error)
     m_pkg->date1904 = m_book.isDate1904();
     m_book.setPackage(std::move(m_pkg));
     return true;
+}
+
+uint32_t XlsxReader::dateFormatFor(uint32_t format, int numFormat)
+{
+    auto *f = static_cast<FormatImpl *>(m_book.format(int(format)));
+    if (!f || m_book.isDateFormat(f->numFormat()))
+        return format;
+    const uint64_t key = (uint64_t(format) << 16) | uint32_t(numFormat);
+    auto it = m_dateFormats.find(key);
+    if (it != m_dateFormats.end())
+        return it->second;
+    auto *made = static_cast<FormatImpl *>(m_book.addFormat(f));
+    made->setNumFormat(numFormat);
+    return m_dateFormats[key] = made->index();
 }
 
 void XlsxReader::noteRepair(Repair kind)

@@ -30,6 +30,11 @@ public:
     static constexpr uint64_t MaxTotalBytes = uint64_t(2) << 30;
     // Parts parsed as a whole document (workbook, styles, relationships).
     static constexpr uint64_t MaxDomPartBytes = uint64_t(64) << 20;
+    // A part larger than this may not inflate more than MaxRatio times its stored size.
+    static constexpr uint64_t MaxRatioFreeBytes = uint64_t(32) << 20;
+    static constexpr uint64_t MaxRatio = 1000;
+    // What one load may inflate: a share of the memory the process may use.
+    static uint64_t memoryBudget();
 
 private:
     struct Rel {
@@ -63,13 +68,18 @@ private:
         RepairKinds
     };
     void noteRepair(Repair kind);
+    // The format, or a copy of it that shows dates, for a cell stored as a date.
+    uint32_t dateFormatFor(uint32_t format, int numFormat);
+    std::map<uint64_t, uint32_t> m_dateFormats;
     std::string repairText() const;
     uint64_t m_repairs[RepairKinds] = {};
 
     BookImpl &m_book;
     zip *m_zip = nullptr;
     std::map<std::string, uint64_t> m_entries; // normalised name -> index
-    uint64_t m_budget = MaxTotalBytes;
+    uint64_t m_budget;
+    uint64_t m_maxCells;
+    uint64_t m_cells = 0;
     std::vector<uint32_t> m_sst;               // shared string -> book string index
     std::vector<uint32_t> m_theme;
     std::vector<uint32_t> m_indexed;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <utime.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -348,6 +352,22 @@ TEST(SheetEngineLossless, ChangedCellsKeepTheirNeighboursAndSharedFormulas)
         EXPECT_NE(ws.find(kept), std::string::npos) << kept;
 }
 
+TEST(SheetEngineLossless, SheetfixRunKeepsEveryOtherPart)
+{
+    const fs::path sheetfix = fs::path(SHEETENGINE_PROGRAM_DIR) / "Sheetfix";
+    if (!openpyxlAvailable() || !fs::exists(sheetfix))
+        GTEST_SKIP() << "python3-openpyxl or Sheetfix not available";
+    const fs::path source = richBook();
+    const fs::path out = tempDir() / "sheetfixed.xlsx";
+    const std::string cmd = "'" + sheetfix.string() + "' '" + source.string() + "' '" + out.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // Rows of the active sheet are fitted; nothing else may change.
+    expectKept(source, out, {"xl/worksheets/sheet1\\.xml"});
+    EXPECT_NE(readPackage(out).at("xl/worksheets/sheet1.xml"), readPackage(source).at("xl/worksheets/sheet1.xml"));
+    BookPtr fitted = loadBook(out);
+    EXPECT_DOUBLE_EQ(fitted->getSheet(0)->rowHeight(3), 30) << "the row with a two-line note";
+}
+
 TEST(SheetEngineLossless, MovedRenamedAndDeletedSheets)
 {
     if (!openpyxlAvailable())
@@ -422,4 +442,205 @@ TEST(SheetEngineLossless, StrictBooksStayStrict)
     ASSERT_EQ(again->sheetCount(), 2);
     EXPECT_STREQ(again->getSheet(1)->readStr(0, 0), L"two");
     EXPECT_TRUE(again->getSheet(1)->cellFormat(1, 0)->wrap());
+}
+
+TEST(SheetEngineText, LineEndsAndStoredDates)
+{
+    const fs::path p = tempDir() / "text.xlsx";
+    writePackage(p, {{"[Content_Types].xml", kContentTypes},
+                     {"_rels/.rels", kRootRels},
+                     {"xl/workbook.xml", kWorkbook},
+                     {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+                     {"xl/sharedStrings.xml",
+                      R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>one&#13;&#10;two)"
+                      "\r\nthree\rfour</t></si></sst>"},
+                     {"xl/worksheets/sheet1.xml",
+                      sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c>)"
+                               "<c r=\"B1\" t=\"inlineStr\"><is><t>x\r\ny</t></is></c>"
+                               R"(<c r="C1" t="d"><v>2021-03-04</v></c><c r="D1" t="d"><v>2021-03-04T10:30:00</v></c></row>)")}});
+    BookPtr book(createXLSBook(false));
+    ASSERT_TRUE(book->load(p.wstring().c_str())) << narrow(book->errorMessage());
+    ISheetT<wchar_t> *s = book->getSheet(0);
+    // A character reference keeps its CR; stored line ends are one LF each.
+    EXPECT_STREQ(s->readStr(0, 0), L"one\r\ntwo\nthree\nfour");
+    EXPECT_STREQ(s->readStr(0, 1), L"x\ny");
+    EXPECT_TRUE(s->isDate(0, 2));
+    EXPECT_EQ(s->cellFormat(0, 2)->numFormat(), int(NumFormatDate)) << "a date stays a date without a time";
+    EXPECT_TRUE(s->isDate(0, 3));
+    EXPECT_EQ(s->cellFormat(0, 3)->numFormat(), int(NumFormatDateTime));
+    int y, m, d;
+    ASSERT_TRUE(book->dateUnpack(s->readNum(0, 2), &y, &m, &d));
+    EXPECT_EQ(y * 10000 + m * 100 + d, 20210304);
+
+    // The formats made for the dates are not written while nothing refers to them.
+    s->setRow(0, 30);
+    const fs::path out = tempDir() / "text-out.xlsx";
+    ASSERT_TRUE(book->save(out.wstring().c_str())) << narrow(book->errorMessage());
+    const Entries parts = readPackage(out);
+    EXPECT_EQ(parts.count("xl/styles.xml"), 0u);
+    EXPECT_NE(parts.at("xl/worksheets/sheet1.xml").find("<v>2021-03-04</v>"), std::string::npos);
+}
+
+namespace {
+
+// A compound (OLE) file of 512-byte sectors whose directory holds the given
+// (empty) streams.
+std::string compoundFile(const std::vector<std::string> &streams)
+{
+    std::string f(512 * 3, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](size_t at, uint16_t v) {
+        f[at] = char(v & 0xFF);
+        f[at + 1] = char(v >> 8);
+    };
+    f.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    put16(0x18, 0x3E);
+    put16(0x1A, 3);
+    put16(0x1C, 0xFFFE);
+    put16(0x1E, 9);
+    put16(0x20, 6);
+    put32(0x2C, 1);          // one allocation-table sector
+    put32(0x30, 1);          // the directory starts in sector 1
+    put32(0x38, 4096);
+    put32(0x3C, 0xFFFFFFFE);
+    put32(0x44, 0xFFFFFFFE);
+    put32(0x4C, 0);          // the table is sector 0
+    for (int i = 1; i < 109; ++i)
+        put32(0x4C + 4 * size_t(i), 0xFFFFFFFF);
+    const size_t fat = 512, dir = 1024;
+    put32(fat, 0xFFFFFFFD);
+    put32(fat + 4, 0xFFFFFFFE);
+    for (int i = 2; i < 128; ++i)
+        put32(fat + 4 * size_t(i), 0xFFFFFFFF);
+    std::vector<std::string> names = {"Root Entry"};
+    names.insert(names.end(), streams.begin(), streams.end());
+    for (size_t e = 0; e < names.size() && e < 4; ++e) {
+        const size_t at = dir + 128 * e;
+        for (size_t i = 0; i < names[e].size(); ++i)
+            put16(at + 2 * i, uint16_t(names[e][i]));
+        put16(at + 0x40, uint16_t(2 * (names[e].size() + 1)));
+        f[at + 0x42] = e == 0 ? 5 : 2;
+        put32(at + 0x44, 0xFFFFFFFF);
+        put32(at + 0x48, 0xFFFFFFFF);
+        put32(at + 0x4C, e == 0 && names.size() > 1 ? 1 : 0xFFFFFFFF);
+        put32(at + 0x74, 0xFFFFFFFE);
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(SheetEngineHostile, PasswordProtectedAndDamagedLegacyFilesAreRefused)
+{
+    const struct {
+        const char *name;
+        std::string data;
+        const char *said;
+    } cases[] = {
+        {"encrypted workbook", compoundFile({"EncryptionInfo", "EncryptedPackage"}), "the workbook is protected by a password"},
+        {"compound file without a workbook", compoundFile({"Something"}), ""},
+        {"truncated compound file", compoundFile({"Workbook"}).substr(0, 700), ""},
+    };
+    for (const auto &c : cases) {
+        const fs::path p = tempDir() / "legacy.xlsx"; // the name does not decide the reader
+        {
+            std::ofstream out(p, std::ios::binary);
+            out << c.data;
+        }
+        for (bool fromMemory : {false, true}) {
+            BookPtr book(createXLSBook(false));
+            const bool loaded = fromMemory ? book->loadRaw(c.data.data(), unsigned(c.data.size()))
+                                           : book->load(p.wstring().c_str());
+            EXPECT_FALSE(loaded) << c.name;
+            const std::string said = narrow(book->errorMessage());
+            EXPECT_FALSE(said.empty()) << c.name;
+            if (*c.said) {
+                EXPECT_EQ(said, c.said) << c.name;
+            }
+            EXPECT_FALSE(book->isLosslessEditable());
+        }
+    }
+}
+
+TEST(SheetEngineHostile, LegacyBooksLoadThroughTheHelperAndAreNotSavedPoorer)
+{
+    const char *env = std::getenv("GRIDLIFT_SHARED_TESTDATA");
+    const fs::path sample = env && *env ? fs::path(env) / "xlsx/xls/xlrd_profiles.xls" : fs::path();
+    if (sample.empty() || !fs::exists(sample))
+        GTEST_SKIP() << "GRIDLIFT_SHARED_TESTDATA/xlsx/xls not available";
+    BookPtr book(createXLSBook(false));
+    ASSERT_TRUE(book->load(sample.wstring().c_str())) << narrow(book->errorMessage());
+    EXPECT_GT(book->sheetCount(), 0);
+    EXPECT_FALSE(book->isLosslessEditable());
+    const fs::path out = tempDir() / "from-legacy.xlsx";
+    EXPECT_FALSE(book->save(out.wstring().c_str()));
+    EXPECT_NE(narrow(book->errorMessage()).find("legacy"), std::string::npos) << narrow(book->errorMessage());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(SheetEngineHostile, DecompressionBombIsRefusedBeforeInflating)
+{
+    // 400 MB of blanks in a sheet: a few hundred KB stored.
+    const fs::path p = tempDir() / "bomb.xlsx";
+    std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    rows.append(size_t(400) << 20, ' ');
+    minimalBook("bomb.xlsx", rows);
+    rows.clear();
+    rows.shrink_to_fit();
+    // Loaded under a 1 GiB address-space limit, in a child process.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        BookPtr book(createXLSBook(false));
+        const bool loaded = book->load(p.wstring().c_str());
+        const std::string said = narrow(book->errorMessage());
+        ::_exit(loaded ? 3 : said.find("unpacks to more data") != std::string::npos ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load crashed (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: loaded, 4: another error";
+    fs::remove(p);
+}
+
+TEST(SheetEngineSave, NoTemporaryFileStaysAndStaleOnesOfOurOwnGo)
+{
+    const fs::path dir = tempDir() / "save-folder";
+    fs::create_directories(dir);
+    const fs::path stale = dir / ".~sheetengine-stale1", young = dir / ".~sheetengine-young1",
+                   foreign = dir / ".~other-stale";
+    for (const fs::path &p : {stale, young, foreign}) {
+        std::ofstream(p) << "partial";
+    }
+    const utimbuf old{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+    ::utime(stale.c_str(), &old);
+    ::utime(foreign.c_str(), &old);
+    const fs::path source = minimalBook("temps.xlsx", R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+    BookPtr book(createXLSBook(false));
+    ASSERT_TRUE(book->load(source.wstring().c_str()));
+    book->getSheet(0)->writeNum(1, 0, 2);
+    const fs::path target = dir / "book.xlsx";
+    ASSERT_TRUE(book->save(target.wstring().c_str())) << narrow(book->errorMessage());
+    ASSERT_TRUE(book->save(target.wstring().c_str())) << narrow(book->errorMessage()); // replacing it
+    EXPECT_FALSE(fs::exists(stale)) << "a stale file of an interrupted save goes";
+    EXPECT_TRUE(fs::exists(young)) << "a save in progress elsewhere keeps its file";
+    EXPECT_TRUE(fs::exists(foreign));
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".~other-stale", ".~sheetengine-young1", "book.xlsx"}));
+    BookPtr again(createXLSBook(false));
+    ASSERT_TRUE(again->load(target.wstring().c_str()));
+    EXPECT_DOUBLE_EQ(again->getSheet(0)->readNum(1, 0), 2);
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "a new file gets the usual mode, not the temporary one's";
 }
