@@ -404,7 +404,10 @@ void RibbonStyle::drawPanelButtonTool(const QStyleOption *opt, QPainter *p, cons
                                          : QColor(255, 255, 255, (opt->state & State_Sunken) ? 80 : 45));
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(hot && close ? QColor(Qt::white) : c.titleText, 1.0));
+        // On the light title row of an open backstage the glyphs turn dark.
+        const auto *bar = qobject_cast<const RibbonBar *>(title->parentWidget());
+        const QColor glyph = bar && bar->isBackstageVisible() ? QColor("#333333") : c.titleText;
+        p->setPen(QPen(hot && close ? QColor(Qt::white) : glyph, 1.0));
         const QPointF m = QRectF(opt->rect).center();
         const qreal s = 5;
         switch (tb ? tb->subControls : title->subControl()) {
