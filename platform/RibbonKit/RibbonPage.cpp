@@ -326,6 +326,24 @@ void RibbonPage::relayout()
         need = total();
     }
 
+    if (need > available) {
+        // Still too wide with every group reduced: the page buttons share the room equally,
+        // down to the narrowest reduced-group button, their captions elided.
+        int fixed = n > 0 ? (n - 1) * spacing : 0, reducedCount = 0;
+        for (int i = 0; i < n; ++i) {
+            if (level[i] == 2)
+                ++reducedCount;
+            else
+                fixed += widths[i][level[i]];
+        }
+        if (reducedCount > 0) {
+            const int share = (available - fixed) / reducedCount;
+            for (int i = 0; i < n; ++i)
+                if (level[i] == 2)
+                    widths[i][2] = qMax(minReduced, qMin(widths[i][2], share));
+        }
+    }
+
     int x = pageMargin;
     for (int i = 0; i < n; ++i) {
         RibbonGroup *g = shown[i];

@@ -251,7 +251,9 @@ void RibbonStyle::paintLargeButtonLabel(const QStyleOption *opt, QPainter *p, co
     if (!pm.isNull())
         p->drawPixmap(QRect(QPoint(r.center().x() - iconSize.width() / 2 + 1, top), iconSize), pm);
 
-    const QStringList lines = splitString(tb->text, tb->fontMetrics);
+    QStringList lines = splitString(tb->text, tb->fontMetrics);
+    for (QString &line : lines)
+        line = tb->fontMetrics.elidedText(line, Qt::ElideRight, r.width() - 4, Qt::TextShowMnemonic);
     const int lineHeight = tb->fontMetrics.height();
     const int textTop = top + iconSize.height() + 2;
     const bool hasArrow = tb->features & (QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu);

@@ -120,6 +120,8 @@ private slots:
     void quickAccessCustomizeMenu();
     void optionArea();
     void keyTips();
+    void systemButtonKeyTip();
+    void teardownWithPopupsOpen();
     void statusBarSeparator();
     void accessibleNames();
 };
@@ -392,8 +394,7 @@ void TestRibbonKit::reductionFromTheRight()
         QVERIFY(levels.last() >= 1);
     if (width <= 500)
         QCOMPARE(levels.last(), 2);
-    if (width > 300)
-        QVERIFY2(right < f.home->width(), "the groups fit the page");
+    QVERIFY2(right < f.home->width(), "the groups fit the page: no scrolling, nothing cut off");
 
     f.resizeTo(1400); // all back on widening
     for (RibbonGroup *g : f.groups) {
@@ -697,6 +698,48 @@ void TestRibbonKit::keyTips()
     editor->clear();
     QTest::keyClick(editor, Qt::Key_H);
     QCOMPARE(editor->toPlainText(), QString("h"));
+}
+
+void TestRibbonKit::systemButtonKeyTip()
+{
+    Fixture f;
+    f.bar->addSystemButton(QIcon(), "File");
+    auto *backstage = new RibbonBackstageView(&f.window);
+    backstage->addAction(newAction(backstage, "Open"));
+    f.bar->getSystemButton()->setBackstage(backstage);
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QWidget *editor = f.window.centralWidget();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_F10);
+    QTest::keyClick(editor, Qt::Key_F);
+    QTRY_VERIFY(backstage->isVisible());
+    QVERIFY(f.bar->isBackstageVisible());
+}
+
+void TestRibbonKit::teardownWithPopupsOpen()
+{
+    // Pop-ups, dropped-down pages and an open backstage go away with their window.
+    auto *f = new Fixture;
+    f->resizeTo(500);
+    f->groups.last()->showPopup();
+    QTRY_VERIFY(f->groups.last()->isVisible());
+    auto *backstage = new RibbonBackstageView(&f->window);
+    f->bar->getSystemButton()->setBackstage(backstage);
+    backstage->open(f->bar);
+    delete f->groups.first(); // a group deleted while the page lays out
+    QApplication::processEvents();
+    delete f;
+
+    Fixture g;
+    g.bar->setMinimized(true);
+    g.bar->tabBar()->tab(0)->setFocus();
+    QTest::mouseClick(g.bar->tabBar()->tab(0), Qt::LeftButton);
+    QTRY_VERIFY(g.home->isVisible());
+    g.bar->removePage(g.home); // the dropped-down page leaves the bar
+    QVERIFY(!g.home->isVisible());
+    delete g.home;
+    QCOMPARE(g.bar->getPageCount(), 2);
 }
 
 void TestRibbonKit::statusBarSeparator()
