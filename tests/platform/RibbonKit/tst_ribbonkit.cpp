@@ -14,6 +14,7 @@
 #include <RibbonSystemButton.h>
 #include <RibbonTab.h>
 #include <RibbonTabBar.h>
+#include <RibbonTitleButton.h>
 
 #include <QAction>
 #include <QActionEvent>
@@ -106,6 +107,7 @@ private slots:
     void groupsByTitle();
     void controlsFollowActionOrder();
     void widgetsAndSeparators();
+    void hiddenActionsTakeNoRoom();
     void groupSignals();
     void optionButton();
     void reductionFromTheRight_data();
@@ -123,6 +125,7 @@ private slots:
     void systemButtonKeyTip();
     void teardownWithPopupsOpen();
     void statusBarSeparator();
+    void frameTheme();
     void accessibleNames();
 };
 
@@ -302,6 +305,23 @@ void TestRibbonKit::widgetsAndSeparators()
     QVERIFY(label->isHidden());
     QVERIFY(label->parentWidget() != &group);
     delete label;
+}
+
+void TestRibbonKit::hiddenActionsTakeNoRoom()
+{
+    Fixture f;
+    RibbonGroup *group = f.groups[0];
+    const int wide = group->widthForLevel(RibbonGroup::LevelLarge);
+    QAction *big = group->actions().at(1);
+    big->setVisible(false);
+    QApplication::processEvents();
+    QVERIFY(group->widgetForAction(big)->isHidden());
+    QVERIFY(group->widthForLevel(RibbonGroup::LevelLarge) < wide);
+    QTRY_COMPARE(group->width(), group->widthForLevel(RibbonGroup::LevelLarge));
+    QCOMPARE(group->layout()->count(), group->actions().size()); // the item stays, in place
+    big->setVisible(true);
+    QApplication::processEvents();
+    QTRY_COMPARE(group->width(), wide);
 }
 
 void TestRibbonKit::groupSignals()
@@ -750,6 +770,50 @@ void TestRibbonKit::statusBarSeparator()
     QVERIFY(sep);
     QCOMPARE(sep->parentWidget()->window(), status.window());
     QVERIFY(status.findChildren<QWidget *>().contains(sep));
+}
+
+void TestRibbonKit::frameTheme()
+{
+    Fixture f;
+    f.window.setWindowTitle("Caption");
+    QVERIFY(f.window.frameWidths().isNull());
+    QCOMPARE(f.bar->titleBarHeight(), 0);
+    f.bar->setTitleBarVisible(true);
+    f.bar->setFrameThemeEnabled(true);
+    QTRY_VERIFY(f.window.isVisible());
+    QVERIFY(f.window.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(f.window.frameWidths(), QMargins(4, 4, 4, 4));
+    QVERIFY(f.bar->titleBarHeight() > 0);
+    const QList<RibbonTitleButton *> buttons = f.bar->findChildren<RibbonTitleButton *>();
+    QCOMPARE(buttons.size(), 3);
+    for (RibbonTitleButton *b : buttons)
+        QVERIFY(b->isVisible());
+
+    f.window.showMaximized();
+    QTRY_VERIFY(f.window.windowState() & Qt::WindowMaximized);
+    QVERIFY(f.window.frameWidths().isNull()); // no bands on a maximised window
+    bool restore = false;
+    for (RibbonTitleButton *b : buttons)
+        restore |= b->subControl() == QStyle::SC_TitleBarNormalButton;
+    QVERIFY(restore);
+    f.window.showNormal();
+
+    f.bar->setFrameThemeEnabled(false); // the window manager's frame again
+    QTRY_VERIFY(f.window.isVisible());
+    QVERIFY(!(f.window.windowFlags() & Qt::FramelessWindowHint));
+    QVERIFY(f.window.frameWidths().isNull());
+    QCOMPARE(f.bar->titleBarHeight(), 0);
+    for (RibbonTitleButton *b : buttons)
+        QVERIFY(b->isHidden());
+
+    f.bar->setFrameThemeEnabled(true);
+    RibbonTitleButton *close = nullptr;
+    for (RibbonTitleButton *b : buttons)
+        if (b->subControl() == QStyle::SC_TitleBarCloseButton)
+            close = b;
+    QTRY_VERIFY(close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(!f.window.isVisible());
 }
 
 void TestRibbonKit::accessibleNames()
