@@ -2,6 +2,7 @@
 
 #include "RibbonBar_p.h"
 #include "RibbonBackstageView.h"
+#include "RibbonButton.h"
 #include "RibbonGroup.h"
 #include "RibbonKeyTips_p.h"
 #include "RibbonKitUtil_p.h"
@@ -713,6 +714,22 @@ void RibbonBar::popupPage(RibbonPage *page)
     page->setShownByBar(true);
     page->relayout();
     d->tabs.value(page)->update();
+}
+
+void RibbonBar::replayPress(const QPoint &globalPos)
+{
+    // The press that closed one of the ribbon's pop-ups also acts on the tab, page button or
+    // system button under it, so that one click switches from one pop-up to the next.
+    QWidget *target = QApplication::widgetAt(globalPos);
+    if (auto *tab = qobject_cast<RibbonTab *>(target)) {
+        if (tab->parentWidget() == d->tabBar)
+            tabClicked(indexOfPage(tab->page()));
+    } else if (auto *button = qobject_cast<RibbonButton *>(target);
+               button && button->objectName() == QLatin1String("RibbonReducedGroupButton")) {
+        button->click();
+    } else if (target == d->systemButton) {
+        d->systemButton->popup();
+    }
 }
 
 void RibbonBar::pagePopupHidden(RibbonPage *page)

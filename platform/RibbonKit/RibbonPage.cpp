@@ -13,7 +13,9 @@
 #include <array>
 #include <QDateTime>
 #include <QHash>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOption>
@@ -142,7 +144,8 @@ void RibbonPage::insertGroup(int index, RibbonGroup *group)
     button->setAccessibleName(plainText(group->title()));
     button->hide();
     connect(button, &QToolButton::clicked, group, [this, group, button] {
-        if (QDateTime::currentMSecsSinceEpoch() - group->d->popupClosedAt < reopenGuardMs && button->underMouse())
+        if (QDateTime::currentMSecsSinceEpoch() - group->d->popupClosedAt < reopenGuardMs
+            && button->rect().contains(button->mapFromGlobal(QCursor::pos())))
             return;
         group->showPopup();
     });
@@ -413,6 +416,19 @@ void RibbonPage::keyPressEvent(QKeyEvent *e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void RibbonPage::mousePressEvent(QMouseEvent *e)
+{
+    if (isWindow() && !rect().contains(e->pos())) {
+        const QPoint global = e->globalPos();
+        setShownByBar(false);
+        if (d->bar)
+            d->bar->replayPress(global);
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
 }
 
 void RibbonPage::actionTriggered(QAction *)
