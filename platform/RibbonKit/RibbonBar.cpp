@@ -17,6 +17,8 @@
 #include "RibbonTabBar.h"
 #include "RibbonTitleButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
@@ -35,6 +37,21 @@ namespace GridRibbon {
 namespace {
 
 constexpr int titleRowHeight = 30;
+
+// Screen readers see page tabs as tabs and groups as groupings, with their titles as names.
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String("GridRibbon::RibbonTab"))
+        return new QAccessibleWidget(widget, QAccessible::PageTab);
+    if (className == QLatin1String("GridRibbon::RibbonGroup"))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (className == QLatin1String("GridRibbon::RibbonTabBar"))
+        return new QAccessibleWidget(widget, QAccessible::PageTabList);
+    return nullptr;
+}
 constexpr qint64 reopenGuardMs = 250;
 
 } // namespace
@@ -47,6 +64,11 @@ RibbonBar::RibbonBar(QWidget *parent)
     // Under both spellings: connections name the type as the signal does.
     qRegisterMetaType<RibbonPage *>();
     qRegisterMetaType<RibbonPage *>("RibbonPage*");
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setAccessibleName(QStringLiteral("Ribbon"));
     d->tabBar = new RibbonTabBar(this);
     d->systemButton = new RibbonSystemButton(this);

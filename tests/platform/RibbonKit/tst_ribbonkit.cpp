@@ -16,6 +16,7 @@
 #include <RibbonTabBar.h>
 #include <RibbonTitleButton.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
@@ -826,6 +827,13 @@ void TestRibbonKit::accessibleNames()
     QWidget *button = f.groups[0]->widgetForAction(f.groups[0]->actions().first());
     QCOMPARE(button->accessibleName(), QString("Large 0"));
     QVERIFY(!f.bar->getQuickAccessBar()->customizeButton()->accessibleName().isEmpty());
+    QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(f.bar->tabBar()->tab(0));
+    QVERIFY(tab);
+    QCOMPARE(tab->role(), QAccessible::PageTab);
+    QCOMPARE(tab->text(QAccessible::Name), QString("Home"));
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(f.groups[0]);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), QString("Group 0"));
 }
 
 QTEST_MAIN(TestRibbonKit)
