@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 using namespace GridRibbon;
@@ -116,6 +117,7 @@ private slots:
     void reducedGroupPopsUp();
     void ownerWindowFlagsOnGroup();
     void postedActionChangedRelaysOut();
+    void groupsOutsideAPage();
     void minimisedRibbonDropsPagesDown();
     void ctrlF1AndDoubleClickToggle();
     void systemButtonMenuAndBackstage();
@@ -496,6 +498,41 @@ void TestRibbonKit::postedActionChangedRelaysOut()
     QApplication::postEvent(group, new QActionEvent(QEvent::ActionChanged, &placeholder), Qt::HighEventPriority);
     QTRY_VERIFY(tool->width() > before);
     QCOMPARE(tool->width(), tool->sizeHint().width());
+}
+
+void TestRibbonKit::groupsOutsideAPage()
+{
+    // The framework's own pop-up group: made with the page as parent, a frameless window.
+    Fixture f;
+    auto *popup = new RibbonGroup(f.home);
+    popup->setTitle("Group 4");
+    popup->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    popup->addAction(newAction(popup, "Extra"), Qt::ToolButtonTextUnderIcon);
+    popup->setOptionButtonVisible(true);
+    QCOMPARE(f.home->groupCount(), 5);
+    popup->move(200, 200);
+    popup->resize(popup->sizeHint());
+    popup->show();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY(popup->isWindow());
+    QCOMPARE(popup->reductionLevel(), RibbonGroup::LevelLarge);
+    QWidget *extra = popup->widgetForAction(popup->actions().first());
+    QVERIFY(extra->isVisible() && extra->width() > 0);
+    QVERIFY(popup->rect().contains(extra->geometry()));
+
+    // Two groups stacked in a plain widget, as the reduced group's stand-in builds them.
+    QWidget stack;
+    auto *layout = new QVBoxLayout(&stack);
+    auto *top = new RibbonGroup(&stack);
+    auto *bottom = new RibbonGroup(&stack);
+    for (RibbonGroup *g : {top, bottom}) {
+        g->addAction(newAction(g, "Command"), Qt::ToolButtonTextUnderIcon);
+        layout->addWidget(g);
+    }
+    QVERIFY(stack.sizeHint().height() >= 2 * top->sizeHint().height());
+    stack.show();
+    QTRY_VERIFY(bottom->isVisible());
+    QVERIFY(bottom->widgetForAction(bottom->actions().first())->isVisible());
 }
 
 void TestRibbonKit::minimisedRibbonDropsPagesDown()
