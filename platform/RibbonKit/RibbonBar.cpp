@@ -97,6 +97,9 @@ RibbonBar::RibbonBar(QWidget *parent)
 
 RibbonBar::~RibbonBar()
 {
+    // First: it watches the whole application's input and asks this bar about it.
+    delete d->keyTipManager;
+    d->keyTipManager = nullptr;
     for (RibbonPage *page : qAsConst(d->pages)) {
         disconnect(page, &QObject::destroyed, this, nullptr);
         page->d->bar = nullptr;
@@ -521,7 +524,7 @@ QString RibbonBar::keyTip(QObject *target) const
 
 bool RibbonBar::isKeyTipsShown() const
 {
-    return d->keyTipManager->isShown();
+    return d->keyTipManager && d->keyTipManager->isShown();
 }
 
 void RibbonBar::showKeyTips()
@@ -531,7 +534,8 @@ void RibbonBar::showKeyTips()
 
 void RibbonBar::hideKeyTips()
 {
-    d->keyTipManager->hideAll();
+    if (d->keyTipManager)
+        d->keyTipManager->hideAll();
 }
 
 // --- saved state ---
