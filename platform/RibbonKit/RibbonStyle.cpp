@@ -373,6 +373,10 @@ void RibbonStyle::drawToolButtonLabel(const QStyleOption *opt, QPainter *p, cons
         OfficeStyle::drawToolButtonLabel(opt, p, w);
         return;
     }
+    if (const auto *button = qobject_cast<const RibbonButton *>(w); button && button->isLarge()) {
+        paintLargeButtonLabel(opt, p, w);
+        return;
+    }
     const QRect r = tb->rect;
     const bool enabled = tb->state & State_Enabled;
     const QIcon::Mode mode = !enabled ? QIcon::Disabled : (tb->state & State_MouseOver) ? QIcon::Active : QIcon::Normal;
