@@ -44,6 +44,10 @@ QAction *ZebAction::getQAction() { return m_action; }
 
 void ZebAction::onQActionDestroy(QObject *obj)
 {
-    if (obj && obj == m_action)
+    if (obj && obj == m_action) {
+        // Out of the children now: a container may delete this command while the
+        // QAction is still being destroyed.
+        obj->setParent(nullptr);
         m_action = nullptr;
+    }
 }

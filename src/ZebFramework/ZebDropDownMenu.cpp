@@ -38,6 +38,7 @@ QIcon ZebDropDownMenuSeparatorAction::getIcon(IconType)
 
 ZebDropDownMenu::ZebDropDownMenu(QWidget *parent)
     : QMenu(parent)
+    , actionWatcher(new QObject(this))
 {
     connect(this, &QMenu::triggered, this, &ZebDropDownMenu::onSwitchAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -47,8 +48,8 @@ ZebDropDownMenu::ZebDropDownMenu(QWidget *parent)
 
 ZebDropDownMenu::~ZebDropDownMenu()
 {
-    for (auto it = commands.keyBegin(); it != commands.keyEnd(); ++it)
-        disconnect(*it, nullptr, this, nullptr);
+    delete actionWatcher;
+    actionWatcher = nullptr;
     while (!separators.isEmpty())
         delete separators.takeLast();
 }
@@ -79,7 +80,9 @@ bool ZebDropDownMenu::addAction(IZebAction *command, int position)
         QMenu::addAction(action);
     else
         QMenu::insertAction(existing.at(position), action);
-    connect(action, &QObject::destroyed, this, &ZebDropDownMenu::onActionDestroy);
+    // QMenu drops every connection of an action to itself when the action leaves it,
+    // so a helper object listens for the destruction.
+    connect(action, &QObject::destroyed, actionWatcher, [this](QObject *o) { onActionDestroy(o); });
     ensureCurrent();
     return true;
 }
@@ -95,7 +98,7 @@ bool ZebDropDownMenu::removeAction(IZebAction *command)
         current = nullptr;
     }
     if (action) {
-        disconnect(action, &QObject::destroyed, this, &ZebDropDownMenu::onActionDestroy);
+        disconnect(action, &QObject::destroyed, actionWatcher, nullptr);
         QMenu::removeAction(action);
         commands.remove(action);
     }

@@ -76,4 +76,5 @@ private:
     QAction *current = nullptr;
     QList<ZebDropDownMenuSeparatorAction *> separators;
     QList<QAction *> recent;
+    QObject *actionWatcher;
 };
