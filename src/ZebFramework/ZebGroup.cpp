@@ -107,6 +107,10 @@ void ZebGroup::clearItems()
             continue;
         if (item.parent)
             object->setParent(item.parent);
+        // Out of the group first: the group's control for a widget action is the combo.
+        auto *action = qobject_cast<QAction *>(object);
+        if (group && action && group->actions().contains(action))
+            group->removeAction(action);
         if (auto *wa = qobject_cast<QWidgetAction *>(object)) {
             if (auto *builder = qobject_cast<ZebComboButton2Builder *>(wa->defaultWidget())) {
                 builder->deleteCombo();
@@ -115,9 +119,6 @@ void ZebGroup::clearItems()
                 delete combo;
             }
         }
-        auto *action = qobject_cast<QAction *>(object);
-        if (group && action && group->actions().contains(action))
-            group->removeAction(action);
         if (item.kind == DropDownItem && action) {
             auto *menu = reinterpret_cast<ZebDropDownMenu *>(action->property("ACTION_MENU").toULongLong());
             delete menu;
@@ -525,6 +526,8 @@ bool ZebGroup::removeAction(QObject *object, const QString &widgetName)
                         combo->comboMenu()->removeAction(action);
                 }
             } else if (wa && wa->defaultWidget()) {
+                if (group)
+                    group->removeAction(wa); // its control is the widget about to go
                 QWidget *w = wa->defaultWidget();
                 wa->releaseWidget(w);
                 delete w;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QToolButton>
 #include <QVariant>
@@ -34,9 +35,10 @@ public:
     enum ItemKind { CommandItem = 0, SeparatorItem = 1, WidgetItem = 2, DropDownItem = 3 };
     struct Item
     {
-        QObject *parent = nullptr; // restored when the item is taken out
+        // Guarded: what an item holds may be destroyed by its owner at any time.
+        QPointer<QObject> parent; // restored when the item is taken out
         int kind = CommandItem;
-        QObject *object = nullptr;
+        QPointer<QObject> object;
         QString name; // drop-down menus only
         QString displayName() const;
     };
