@@ -43,6 +43,9 @@ RibbonBar::RibbonBar(QWidget *parent)
     , d(new Private)
 {
     setObjectName(QStringLiteral("RibbonBar"));
+    // Under both spellings: connections name the type as the signal does.
+    qRegisterMetaType<RibbonPage *>();
+    qRegisterMetaType<RibbonPage *>("RibbonPage*");
     setAccessibleName(QStringLiteral("Ribbon"));
     d->tabBar = new RibbonTabBar(this);
     d->systemButton = new RibbonSystemButton(this);
@@ -188,7 +191,8 @@ void RibbonBar::removePage(RibbonPage *page)
     page->d->kitVisibility = false;
     if (current == page) {
         d->current = -1;
-        for (int i = qMin(index, d->pages.size() - 1); i >= 0 && d->current < 0; --i)
+        // The page to the left takes over, else the one to the right.
+        for (int i = qMin(index - 1, d->pages.size() - 1); i >= 0 && d->current < 0; --i)
             if (d->pages[i]->isPageVisible())
                 d->current = i;
         for (int i = index; i < d->pages.size() && d->current < 0; ++i)

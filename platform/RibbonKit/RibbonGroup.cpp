@@ -31,6 +31,7 @@ RibbonGroup::RibbonGroup(const QString &title, QWidget *parent)
     : QWidget(parent)
     , d(new Private)
 {
+    qRegisterMetaType<QAction *>();
     d->title = title;
     d->layout = new RibbonGroupLayout(this);
     d->optionAction = new QAction(this);

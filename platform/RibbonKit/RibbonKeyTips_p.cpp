@@ -308,7 +308,7 @@ bool RibbonKeyTips::eventFilter(QObject *watched, QEvent *e)
         auto *key = static_cast<QKeyEvent *>(e);
         if (key->isAutoRepeat())
             return isShown();
-        if (key->key() == Qt::Key_Alt && key->modifiers() == Qt::AltModifier) {
+        if (key->key() == Qt::Key_Alt && !(key->modifiers() & ~Qt::AltModifier)) {
             m_altAlone = true;
             return false;
         }

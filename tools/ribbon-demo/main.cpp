@@ -1,9 +1,11 @@
 // The ribbon kit's demo.
 //   ribbon-demo [--width W] [--height H] [--page N] [--minimized] [--backstage] [--no-frame-theme]
-//               [--state FILE] [--screenshot FILE] [--keytips]
+//               [--state FILE] [--screenshot FILE] [--keytips] [--shot-dir DIR]
 // --state writes the window's state and the screen rectangles of its parts as JSON every
 // 100 ms (for scripts that drive it with xdotool); --screenshot saves a picture of the
-// screen after the window has settled and quits.
+// screen after the window has settled and quits. With --shot-dir, a file "request" put into
+// DIR holding a name makes the demo save the whole screen as DIR/<name>.png (pop-ups included)
+// and remove the request.
 
 #include "RibbonDemoWindow.h"
 
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -38,7 +41,8 @@ int main(int argc, char **argv)
     const QCommandLineOption theme("theme", "Office theme number.", "n", "6");
     const QCommandLineOption state("state", "Write the state as JSON to this file.", "file");
     const QCommandLineOption shot("screenshot", "Save a screenshot and quit.", "file");
-    parser.addOptions({width, height, page, minimized, backstage, keytips, noFrame, theme, state, shot});
+    const QCommandLineOption shotDir("shot-dir", "Save screenshots on request.", "dir");
+    parser.addOptions({width, height, page, minimized, backstage, keytips, noFrame, theme, state, shot, shotDir});
     parser.process(app);
 
     qobject_cast<GridRibbon::RibbonStyle *>(QApplication::style())->setTheme(parser.value(theme).toInt());
@@ -61,6 +65,29 @@ int main(int argc, char **argv)
         auto *timer = new QTimer(&window);
         const QString file = parser.value(state);
         QObject::connect(timer, &QTimer::timeout, &window, [&window, file] { window.writeState(file); });
+        timer->start(100);
+    }
+    if (parser.isSet(shotDir)) {
+        auto *timer = new QTimer(&window);
+        const QString dir = parser.value(shotDir);
+        QObject::connect(timer, &QTimer::timeout, &window, [&window, dir] {
+            QFile request(dir + QStringLiteral("/request"));
+            if (!request.open(QIODevice::ReadOnly))
+                return;
+            const QString name = QString::fromUtf8(request.readAll()).trimmed();
+            request.close();
+            request.remove();
+            if (name.isEmpty() || name.contains(QLatin1Char('/')))
+                return;
+            // The part of the screen that the demo's windows (pop-ups included) cover.
+            QRect area;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    area |= w->frameGeometry();
+            area &= window.screen()->geometry();
+            window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        });
         timer->start(100);
     }
     if (parser.isSet(shot)) {
