@@ -99,13 +99,12 @@ void ZebGroupReduceMgr::pin(bool on)
         if (option)
             connect(option, SIGNAL(triggered(bool)), this, SLOT(onClickLockedOptionButton()), Qt::UniqueConnection);
         if (optionButton)
-            disconnect(optionButton, SIGNAL(triggered(QAction *)), g, SIGNAL(actionTriggered(QAction *)));
+            ZebRibbonUtil::detachOptionButton(optionButton, g);
     } else {
         if (option)
             disconnect(option, SIGNAL(triggered(bool)), this, SLOT(onClickLockedOptionButton()));
         if (optionButton)
-            connect(optionButton, SIGNAL(triggered(QAction *)), g, SIGNAL(actionTriggered(QAction *)),
-                    Qt::UniqueConnection);
+            connect(optionButton, &QToolButton::triggered, g, &RibbonGroup::actionTriggered, Qt::UniqueConnection);
     }
 }
 

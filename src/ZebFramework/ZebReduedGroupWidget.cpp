@@ -110,7 +110,7 @@ void ZebReduedGroupWidget::rebuild()
     bottomGroup->setProperty("ZebPopupRibbonGroupLocked", false);
     bottomGroup->setOptionButtonVisible(true);
     if (QToolButton *option = ZebRibbonUtil::optionToolButton(bottomGroup))
-        disconnect(option, SIGNAL(triggered(QAction *)), bottomGroup, SIGNAL(actionTriggered(QAction *)));
+        ZebRibbonUtil::detachOptionButton(option, bottomGroup);
     if (bottomGroup->optionButtonAction())
         connect(bottomGroup->optionButtonAction(), SIGNAL(triggered()), this, SLOT(onLockGroup()));
     if (sourceGroup)

@@ -78,4 +78,12 @@ bool pointerInside(const QWidget *widget)
     return r.contains(QCursor::pos());
 }
 
+void detachOptionButton(QToolButton *option, RibbonGroup *group)
+{
+    if (!option || !group)
+        return;
+    QObject::disconnect(option, SIGNAL(triggered(QAction *)), group, SIGNAL(actionTriggered(QAction *)));
+    QObject::disconnect(option, &QToolButton::triggered, group, &RibbonGroup::actionTriggered);
+}
+
 } // namespace ZebRibbonUtil

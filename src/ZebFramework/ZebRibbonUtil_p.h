@@ -16,5 +16,8 @@ QToolButton *optionToolButton(GridRibbon::RibbonGroup *group);
 // open above a window whose flags changed.
 void refreshMenuWindows(QWidget *widget);
 bool pointerInside(const QWidget *widget);
+// Stops the option tool button's triggered(QAction*) from reaching the group's
+// actionTriggered(QAction*), however the connection was made.
+void detachOptionButton(QToolButton *option, GridRibbon::RibbonGroup *group);
 
 } // namespace ZebRibbonUtil
