@@ -5,6 +5,7 @@
 #include "ZebActionContainer.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,6 +77,13 @@ bool OrbRibbonConfiguration::loadFile(const QString &path, QString *error)
     return parse(file.readAll(), error);
 }
 
+QIcon OrbRibbonConfiguration::icon(const QString &name) const
+{
+    if (name.startsWith(QLatin1Char(':')) || QDir::isAbsolutePath(name) || m_iconFolder.isEmpty())
+        return QIcon(name);
+    return QIcon(QDir(m_iconFolder).filePath(name));
+}
+
 int OrbRibbonConfiguration::apply(IZebToolBarBuilder *builder, ZebActionContainer *container) const
 {
     if (!builder || !container)
@@ -90,7 +98,7 @@ int OrbRibbonConfiguration::apply(IZebToolBarBuilder *builder, ZebActionContaine
                 if (!c.caption.isEmpty())
                     command->setCaption(c.caption);
                 if (!c.icon.isEmpty())
-                    command->setIcon(QIcon(c.icon));
+                    command->setIcon(icon(c.icon));
                 if (!c.hint.isEmpty())
                     command->setHint(c.hint);
                 QAction *action = command->getQAction();

@@ -3,6 +3,7 @@
 #include "ZebFrameworkExport.h"
 
 #include <QByteArray>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -44,6 +45,8 @@ public:
     bool parse(const QByteArray &json, QString *error = nullptr);
     bool loadFile(const QString &path, QString *error = nullptr);
     const QList<Page> &pages() const { return m_pages; }
+    // Where relative icon names are looked up (the product's image folder).
+    void setIconFolder(const QString &folder) { m_iconFolder = folder; }
 
     // Creates every command by class name, registers it in the container and places it
     // through the builder. Unknown class names are logged and skipped. Answers the
@@ -51,5 +54,8 @@ public:
     int apply(IZebToolBarBuilder *builder, ZebActionContainer *container) const;
 
 private:
+    QIcon icon(const QString &name) const;
+
     QList<Page> m_pages;
+    QString m_iconFolder;
 };
