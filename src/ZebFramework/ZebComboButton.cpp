@@ -62,7 +62,8 @@ void ZebComboButton::addAction(QAction *action, QIcon icon, bool mapped)
             setDefaultAction(action);
             if (!(popupFlags & 2) && !remembered.isEmpty())
                 setText(remembered);
-            connect(this, SIGNAL(clicked()), action, SIGNAL(triggered()));
+            // A click runs the default action already; a clicked() -> triggered()
+            // connection on top would run the command twice.
         }
     }
     if (!page) {
@@ -86,8 +87,6 @@ void ZebComboButton::doChangeNameIcon(QString strName)
     }
     if (found < 0 || found == currentIndex)
         return;
-    if (currentIndex >= 0 && currentIndex < actions.size())
-        disconnect(this, SIGNAL(clicked()), actions.at(currentIndex), SIGNAL(triggered()));
     currentIndex = found;
     QAction *action = actions.at(found);
     const QString remembered = text();
@@ -98,7 +97,6 @@ void ZebComboButton::doChangeNameIcon(QString strName)
         actions.at(i)->setCheckable(false);
     const QString newText = (popupFlags & 2) ? action->text() : remembered;
     setText(newText);
-    connect(this, SIGNAL(clicked()), action, SIGNAL(triggered()));
     if (remembered.length() != action->text().length()) {
         for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
             if (auto *group = qobject_cast<RibbonGroup *>(w)) {

@@ -2,6 +2,10 @@
 #include <OrbRibbonConfiguration.h>
 #include <ZebAction.h>
 #include <ZebActionContainer.h>
+#include <ZebToolBarBuilder.h>
+#include <RibbonBar.h>
+#include <RibbonGroup.h>
+#include <RibbonPage.h>
 
 #include <QAction>
 #include <QApplication>
@@ -266,6 +270,23 @@ void tst_ZebActions::configurationCreatesAndSkips()
     QCOMPARE(config.pages().size(), 1);
     QCOMPARE(config.pages().at(0).groups.at(0).commands.size(), 2);
     QCOMPARE(config.pages().at(0).groups.at(0).commands.at(0).style, int(Qt::ToolButtonTextBesideIcon));
+
+    GridRibbon::RibbonBar bar;
+    ZebRibbonBarBuilder builder(&bar);
+    ZebActionContainer container;
+    QTest::ignoreMessage(QtWarningMsg, "No command class named \"Missing\" is registered; the command is skipped.");
+    QCOMPARE(config.apply(&builder, &container), 1);
+    QCOMPARE(container.count(), 1);
+    auto *cmd = dynamic_cast<OrbBaseAction *>(container.findAction(QStringLiteral("DemoCommand")));
+    QVERIFY(cmd);
+    QCOMPARE(cmd->getCaption(), QStringLiteral("Run"));
+    QCOMPARE(cmd->getQAction()->toolTip(), QStringLiteral("Runs"));
+    GridRibbon::RibbonGroup *group = bar.findPage(QStringLiteral("Home"))->findGroup(QStringLiteral("G"));
+    QCOMPARE(group->actions(), (QList<QAction *>{cmd->getQAction()}));
+    DemoCommand::s_runs = 0;
+    DemoCommand::s_enabled = true;
+    cmd->getQAction()->trigger(); // through the container, as a click does
+    QCOMPARE(DemoCommand::s_runs, 1);
 }
 
 QTEST_MAIN(tst_ZebActions)

@@ -207,8 +207,10 @@ void tst_ZebDropDown::comboButtonSwitchesDefaultAction()
     QCOMPARE(button->text(), QStringLiteral("Second longer")); // default flags: text follows
     aRuns.clear();
     bRuns.clear();
-    emit button->clicked();
-    QCOMPARE(bRuns.count(), 1);
+    button->resize(80, 30);
+    parent.show();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 15));
+    QCOMPARE(bRuns.count(), 1); // once per click
     QCOMPARE(aRuns.count(), 0);
 }
 
