@@ -2,6 +2,7 @@
 
 #include "RibbonBar_p.h"
 #include "RibbonBackstageView.h"
+#include "RibbonButton.h"
 #include "RibbonGroup.h"
 #include "RibbonKeyTips_p.h"
 #include "RibbonKitUtil_p.h"
@@ -16,6 +17,8 @@
 #include "RibbonTabBar.h"
 #include "RibbonTitleButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
@@ -34,6 +37,21 @@ namespace GridRibbon {
 namespace {
 
 constexpr int titleRowHeight = 30;
+
+// Screen readers see page tabs as tabs and groups as groupings, with their titles as names.
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String("GridRibbon::RibbonTab"))
+        return new QAccessibleWidget(widget, QAccessible::PageTab);
+    if (className == QLatin1String("GridRibbon::RibbonGroup"))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (className == QLatin1String("GridRibbon::RibbonTabBar"))
+        return new QAccessibleWidget(widget, QAccessible::PageTabList);
+    return nullptr;
+}
 constexpr qint64 reopenGuardMs = 250;
 
 } // namespace
@@ -46,6 +64,11 @@ RibbonBar::RibbonBar(QWidget *parent)
     // Under both spellings: connections name the type as the signal does.
     qRegisterMetaType<RibbonPage *>();
     qRegisterMetaType<RibbonPage *>("RibbonPage*");
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setAccessibleName(QStringLiteral("Ribbon"));
     d->tabBar = new RibbonTabBar(this);
     d->systemButton = new RibbonSystemButton(this);
@@ -713,6 +736,22 @@ void RibbonBar::popupPage(RibbonPage *page)
     page->setShownByBar(true);
     page->relayout();
     d->tabs.value(page)->update();
+}
+
+void RibbonBar::replayPress(const QPoint &globalPos)
+{
+    // The press that closed one of the ribbon's pop-ups also acts on the tab, page button or
+    // system button under it, so that one click switches from one pop-up to the next.
+    QWidget *target = QApplication::widgetAt(globalPos);
+    if (auto *tab = qobject_cast<RibbonTab *>(target)) {
+        if (tab->parentWidget() == d->tabBar)
+            tabClicked(indexOfPage(tab->page()));
+    } else if (auto *button = qobject_cast<RibbonButton *>(target);
+               button && button->objectName() == QLatin1String("RibbonReducedGroupButton")) {
+        button->click();
+    } else if (target == d->systemButton) {
+        d->systemButton->popup();
+    }
 }
 
 void RibbonBar::pagePopupHidden(RibbonPage *page)

@@ -117,6 +117,7 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    friend class RibbonGroup;
     friend class RibbonPage;
     friend class RibbonTab;
     friend class RibbonTabBar;
@@ -134,6 +135,7 @@ private:
     void pageChanged(RibbonPage *page);
     void popupPage(RibbonPage *page);
     void pagePopupHidden(RibbonPage *page);
+    void replayPress(const QPoint &globalPos);
     void setBackstageVisible(bool visible);
     void updateWindowButtons();
 };

@@ -251,7 +251,9 @@ void RibbonStyle::paintLargeButtonLabel(const QStyleOption *opt, QPainter *p, co
     if (!pm.isNull())
         p->drawPixmap(QRect(QPoint(r.center().x() - iconSize.width() / 2 + 1, top), iconSize), pm);
 
-    const QStringList lines = splitString(tb->text, tb->fontMetrics);
+    QStringList lines = splitString(tb->text, tb->fontMetrics);
+    for (QString &line : lines)
+        line = tb->fontMetrics.elidedText(line, Qt::ElideRight, r.width() - 4, Qt::TextShowMnemonic);
     const int lineHeight = tb->fontMetrics.height();
     const int textTop = top + iconSize.height() + 2;
     const bool hasArrow = tb->features & (QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu);
@@ -404,7 +406,10 @@ void RibbonStyle::drawPanelButtonTool(const QStyleOption *opt, QPainter *p, cons
                                          : QColor(255, 255, 255, (opt->state & State_Sunken) ? 80 : 45));
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(hot && close ? QColor(Qt::white) : c.titleText, 1.0));
+        // On the light title row of an open backstage the glyphs turn dark.
+        const auto *bar = qobject_cast<const RibbonBar *>(title->parentWidget());
+        const QColor glyph = bar && bar->isBackstageVisible() ? QColor("#333333") : c.titleText;
+        p->setPen(QPen(hot && close ? QColor(Qt::white) : glyph, 1.0));
         const QPointF m = QRectF(opt->rect).center();
         const qreal s = 5;
         switch (tb ? tb->subControls : title->subControl()) {
