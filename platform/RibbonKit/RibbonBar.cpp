@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
+#include <QDataStream>
 #include <QDateTime>
 #include <QMenu>
 #include <QMouseEvent>
@@ -96,6 +97,9 @@ RibbonBar::RibbonBar(QWidget *parent)
 
 RibbonBar::~RibbonBar()
 {
+    // First: it watches the whole application's input and asks this bar about it.
+    delete d->keyTipManager;
+    d->keyTipManager = nullptr;
     for (RibbonPage *page : qAsConst(d->pages)) {
         disconnect(page, &QObject::destroyed, this, nullptr);
         page->d->bar = nullptr;
@@ -520,7 +524,7 @@ QString RibbonBar::keyTip(QObject *target) const
 
 bool RibbonBar::isKeyTipsShown() const
 {
-    return d->keyTipManager->isShown();
+    return d->keyTipManager && d->keyTipManager->isShown();
 }
 
 void RibbonBar::showKeyTips()
@@ -530,7 +534,54 @@ void RibbonBar::showKeyTips()
 
 void RibbonBar::hideKeyTips()
 {
-    d->keyTipManager->hideAll();
+    if (d->keyTipManager)
+        d->keyTipManager->hideAll();
+}
+
+// --- saved state ---
+
+namespace {
+
+constexpr quint32 stateMagic = 0x52424b53; // "RBKS"
+constexpr quint16 stateVersion = 1;
+
+} // namespace
+
+QByteArray RibbonBar::saveState() const
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    QStringList hidden;
+    for (QAction *a : d->quickAccess->actions())
+        if (!d->quickAccess->isActionVisible(a) && a->isVisible())
+            hidden << (a->objectName().isEmpty() ? a->text() : a->objectName());
+    out << stateMagic << stateVersion << d->minimized << (currentPage() ? currentPage()->title() : QString()) << hidden;
+    return data;
+}
+
+bool RibbonBar::restoreState(const QByteArray &state)
+{
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_5_15);
+    quint32 magic = 0;
+    quint16 version = 0;
+    bool minimized = false;
+    QString page;
+    QStringList hidden;
+    in >> magic >> version;
+    if (in.status() != QDataStream::Ok || magic != stateMagic || version != stateVersion)
+        return false;
+    in >> minimized >> page >> hidden;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return false;
+    const int index = indexOfPage(page);
+    if (index >= 0)
+        setCurrentPageIndex(index);
+    for (QAction *a : d->quickAccess->actions())
+        d->quickAccess->setActionVisible(a, !hidden.contains(a->objectName().isEmpty() ? a->text() : a->objectName()));
+    setMinimized(minimized);
+    return true;
 }
 
 // --- geometry ---

@@ -92,6 +92,11 @@ public:
     void showKeyTips();
     void hideKeyTips();
 
+    // The user's choices (minimised, current page, quick-access entries hidden), for the next
+    // start. restoreState answers false and changes nothing for data it does not recognise.
+    QByteArray saveState() const;
+    bool restoreState(const QByteArray &state);
+
     int titleBarHeight() const;
     int tabBarHeight() const;
     QRect titleBarRect() const;

@@ -7,6 +7,7 @@
 #include "RibbonPage.h"
 #include "RibbonQuickAccessBar.h"
 #include "RibbonStyleOptions.h"
+#include "RibbonTabBar.h"
 #include "RibbonTitleButton.h"
 
 #include <QApplication>
@@ -181,7 +182,8 @@ void RibbonStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QP
     }
     if (pe == PE_IndicatorArrowDown && isInRibbon(w)) {
         const bool onTitle = w && qobject_cast<const RibbonQuickAccessBar *>(w->parentWidget());
-        drawArrow(p, opt->rect, onTitle ? c.titleText : c.buttonText);
+        const bool onTabRow = w && qobject_cast<const RibbonTabBar *>(w->parentWidget());
+        drawArrow(p, opt->rect, onTitle ? c.titleText : onTabRow ? c.tabText : c.buttonText);
         return;
     }
     OfficeStyle::drawPrimitive(pe, opt, p, w);
@@ -371,6 +373,10 @@ void RibbonStyle::drawToolButtonLabel(const QStyleOption *opt, QPainter *p, cons
         OfficeStyle::drawToolButtonLabel(opt, p, w);
         return;
     }
+    if (const auto *button = qobject_cast<const RibbonButton *>(w); button && button->isLarge()) {
+        paintLargeButtonLabel(opt, p, w);
+        return;
+    }
     const QRect r = tb->rect;
     const bool enabled = tb->state & State_Enabled;
     const QIcon::Mode mode = !enabled ? QIcon::Disabled : (tb->state & State_MouseOver) ? QIcon::Active : QIcon::Normal;
@@ -388,6 +394,8 @@ void RibbonStyle::drawToolButtonLabel(const QStyleOption *opt, QPainter *p, cons
         QPalette pal = tb->palette;
         if (qobject_cast<const RibbonQuickAccessBar *>(w ? w->parentWidget() : nullptr))
             pal.setColor(QPalette::ButtonText, themeColors().titleText);
+        else if (qobject_cast<const RibbonTabBar *>(w ? w->parentWidget() : nullptr))
+            pal.setColor(QPalette::ButtonText, themeColors().tabText);
         drawItemText(p, QRect(x, r.top(), r.right() - x, r.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, pal, enabled,
                      tb->text, QPalette::ButtonText);
@@ -438,7 +446,8 @@ void RibbonStyle::drawPanelButtonTool(const QStyleOption *opt, QPainter *p, cons
         OfficeStyle::drawPanelButtonTool(opt, p, w);
         return;
     }
-    const bool onTitleRow = w && qobject_cast<const RibbonQuickAccessBar *>(w->parentWidget());
+    const bool onTitleRow = w && (qobject_cast<const RibbonQuickAccessBar *>(w->parentWidget())
+                                  || qobject_cast<const RibbonTabBar *>(w->parentWidget()));
     const bool enabled = opt->state & State_Enabled;
     if (!enabled || !(opt->state & (State_MouseOver | State_Sunken | State_On)))
         return;

@@ -129,6 +129,7 @@ private slots:
     void teardownWithPopupsOpen();
     void statusBarSeparator();
     void frameTheme();
+    void savedState();
     void accessibleNames();
 };
 
@@ -852,6 +853,38 @@ void TestRibbonKit::frameTheme()
     QTRY_VERIFY(close->isVisible());
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY(!f.window.isVisible());
+}
+
+void TestRibbonKit::savedState()
+{
+    QByteArray saved;
+    {
+        Fixture f;
+        QAction *save = newAction(f.bar, "Save");
+        f.bar->getQuickAccessBar()->addAction(save);
+        f.bar->getQuickAccessBar()->addAction(newAction(f.bar, "Undo"));
+        f.bar->getQuickAccessBar()->setActionVisible(save, false);
+        f.bar->setCurrentPageIndex(2);
+        f.bar->setMinimized(true);
+        saved = f.bar->saveState();
+    }
+    Fixture f;
+    QAction *save = newAction(f.bar, "Save");
+    QAction *undo = newAction(f.bar, "Undo");
+    f.bar->getQuickAccessBar()->addAction(save);
+    f.bar->getQuickAccessBar()->addAction(undo);
+    QVERIFY(f.bar->restoreState(saved));
+    QVERIFY(f.bar->isMinimized());
+    QCOMPARE(f.bar->currentPage(), f.view);
+    QVERIFY(!f.bar->getQuickAccessBar()->isActionVisible(save));
+    QVERIFY(f.bar->getQuickAccessBar()->isActionVisible(undo));
+
+    // Damaged or foreign data changes nothing.
+    f.bar->setMinimized(false);
+    for (const QByteArray &bad : {QByteArray(), QByteArray("garbage"), saved.left(saved.size() - 3), saved + "x"})
+        QVERIFY(!f.bar->restoreState(bad));
+    QVERIFY(!f.bar->isMinimized());
+    QCOMPARE(f.bar->currentPage(), f.view);
 }
 
 void TestRibbonKit::accessibleNames()
