@@ -118,16 +118,6 @@ void CommonStyle::drawControl(ControlElement ce, const QStyleOption *opt, QPaint
     QProxyStyle::drawControl(ce, opt, p, w);
 }
 
-int CommonStyle::pixelMetric(PixelMetric metric, const QStyleOption *opt, const QWidget *w) const
-{
-    return QProxyStyle::pixelMetric(metric, opt, w);
-}
-
-int CommonStyle::styleHint(StyleHint hint, const QStyleOption *opt, const QWidget *w, QStyleHintReturn *ret) const
-{
-    return QProxyStyle::styleHint(hint, opt, w, ret);
-}
-
 bool CommonStyle::paintWindowFrame(QPainter *, const QWidget *, const QMargins &) const
 {
     return false;

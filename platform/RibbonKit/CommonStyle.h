@@ -56,10 +56,6 @@ public:
                        const QWidget *w = nullptr) const override;
     void drawControl(ControlElement ce, const QStyleOption *opt, QPainter *p,
                      const QWidget *w = nullptr) const override;
-    int pixelMetric(PixelMetric metric, const QStyleOption *opt = nullptr,
-                    const QWidget *w = nullptr) const override;
-    int styleHint(StyleHint hint, const QStyleOption *opt = nullptr, const QWidget *w = nullptr,
-                  QStyleHintReturn *ret = nullptr) const override;
 
     // Paints the bands of a frameless main window; false leaves them to the kit.
     virtual bool paintWindowFrame(QPainter *painter, const QWidget *window, const QMargins &frameWidths) const;

@@ -75,9 +75,4 @@ void OfficeStyle::setTheme(int theme)
     emit themeChanged(theme);
 }
 
-void OfficeStyle::polish(QPalette &palette)
-{
-    CommonStyle::polish(palette);
-}
-
 } // namespace GridRibbon

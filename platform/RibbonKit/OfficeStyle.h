@@ -36,9 +36,6 @@ public:
     int getTheme() const { return m_theme; }
     const ThemeColors &themeColors() const { return m_colors; }
 
-    void polish(QPalette &palette) override;
-    using CommonStyle::polish;
-
 signals:
     void themeChanged(int theme);
 

@@ -191,11 +191,6 @@ void RibbonButton::mousePressEvent(QMouseEvent *e)
     QToolButton::mousePressEvent(e);
 }
 
-bool RibbonButton::hitButton(const QPoint &pos) const
-{
-    return rect().contains(pos);
-}
-
 void RibbonButton::actionEvent(QActionEvent *e)
 {
     QToolButton::actionEvent(e);

@@ -33,7 +33,6 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void actionEvent(QActionEvent *e) override;
     void changeEvent(QEvent *e) override;
-    bool hitButton(const QPoint &pos) const override;
 
 private:
     void invalidateHints();

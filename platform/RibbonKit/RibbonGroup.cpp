@@ -42,7 +42,8 @@ RibbonGroup::RibbonGroup(const QString &title, QWidget *parent)
     d->optionButton->setDefaultAction(d->optionAction);
     d->optionButton->setAccessibleName(QStringLiteral("Options"));
     d->optionButton->hide();
-    connect(d->optionButton, &QToolButton::triggered, this, &RibbonGroup::actionTriggered);
+    // By signature, as the framework that may undo these connections names them.
+    connect(d->optionButton, SIGNAL(triggered(QAction*)), this, SIGNAL(actionTriggered(QAction*)));
     setAccessibleName(plainText(title));
     setAttribute(Qt::WA_Hover);
 }
@@ -263,8 +264,8 @@ void RibbonGroup::actionEvent(QActionEvent *e)
                 button->setMenu(spec.menu);
             button->setPopupMode(spec.mode);
             button->setAccessibleName(plainText(action->text()));
-            connect(button, &QToolButton::triggered, this, &RibbonGroup::actionTriggered);
-            connect(button, &QAbstractButton::released, this, &RibbonGroup::released);
+            connect(button, SIGNAL(triggered(QAction*)), this, SIGNAL(actionTriggered(QAction*)));
+            connect(button, SIGNAL(released()), this, SIGNAL(released()));
             connect(button, &QToolButton::triggered, this, &RibbonGroup::onControlTriggered);
             control = button;
         }

@@ -149,9 +149,4 @@ void RibbonMainWindow::mouseReleaseEvent(QMouseEvent *e)
     QMainWindow::mouseReleaseEvent(e);
 }
 
-void RibbonMainWindow::changeEvent(QEvent *e)
-{
-    QMainWindow::changeEvent(e);
-}
-
 } // namespace GridRibbon

@@ -31,7 +31,6 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
-    void changeEvent(QEvent *e) override;
 
 private:
     friend class RibbonBar;

@@ -438,6 +438,7 @@ void RibbonPage::actionTriggered(QAction *)
 
 void RibbonPage::released()
 {
+    // Nothing to do here: the slot is where the page's groups report a released control.
 }
 
 void RibbonPage::commandExecuted()

@@ -181,10 +181,6 @@ void RibbonTabBar::relayout()
     }
 }
 
-void RibbonTabBar::paintEvent(QPaintEvent *)
-{
-}
-
 void RibbonTabBar::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);

@@ -264,6 +264,20 @@ def scenario_backstage(s):
     s.wait(lambda st: not st["backstage"], "Esc closes the backstage")
 
 
+def scenario_menus(s):
+    st = s.state()
+    # The quick-access customise menu: unchecking an entry takes it off the bar.
+    s.click(st["customizeButton"])
+    s.wait(lambda st: st["activePopup"] == "QMenu", "the customise menu")
+    s.key("Down", "Return")  # the first entry under the title: Save
+    s.wait(lambda st: st["activePopup"] == "" and not st["quickAccess"][0]["rect"], "Save hidden from the bar")
+    # The option area's menu button.
+    s.click(s.state()["optionArea"][1])
+    s.wait(lambda st: st["activePopup"] == "QMenu", "the Options menu")
+    s.key("Down", "Return")
+    s.wait(lambda st: st["lastAction"] == "BlueTheme" and st["activePopup"] == "", "a command from the Options menu")
+
+
 def scenario_key_tips(s):
     s.xdo("mousemove", "--sync", 700, 500)
     s.key("alt")
@@ -290,7 +304,7 @@ def main():
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
     scenarios = [scenario_tabs_and_commands, scenario_resize_and_reduce, scenario_title_drag_and_maximise,
-                 scenario_minimised_ribbon, scenario_backstage, scenario_key_tips]
+                 scenario_minimised_ribbon, scenario_backstage, scenario_menus, scenario_key_tips]
     failures = 0
     session = Session(args.demo, args.shots)
     try:

@@ -373,6 +373,11 @@ void TestRibbonKit::optionButton()
     QCOMPARE(launched.count(), 1);
     QCOMPARE(triggered.count(), 1);
     QCOMPARE(triggered.at(0).at(0).value<QAction *>(), option);
+    // The framework cuts this connection by signature for its own pop-up groups.
+    QVERIFY(QObject::disconnect(optionButton, SIGNAL(triggered(QAction*)), group, SIGNAL(actionTriggered(QAction*))));
+    QTest::mouseClick(optionButton, Qt::LeftButton, {}, optionButton->rect().center());
+    QCOMPARE(launched.count(), 2);
+    QCOMPARE(triggered.count(), 1);
 }
 
 void TestRibbonKit::reductionFromTheRight_data()
