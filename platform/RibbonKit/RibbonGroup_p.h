@@ -32,7 +32,7 @@ struct RibbonGroup::Private
     bool centering = false;
     ReductionLevel level = LevelLarge;
     QHash<QAction *, Spec> specs;
-    QHash<QAction *, QWidget *> controls;
+    QHash<QAction *, QPointer<QWidget>> controls; // a control may be deleted before its action leaves
     bool kitVisibility = false; // the kit itself shows or hides the group
     bool userHidden = false;    // hidden by the group's owner
     qint64 popupClosedAt = 0;

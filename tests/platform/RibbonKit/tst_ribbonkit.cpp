@@ -309,6 +309,14 @@ void TestRibbonKit::widgetsAndSeparators()
     QVERIFY(label->isHidden());
     QVERIFY(label->parentWidget() != &group);
     delete label;
+
+    // A widget deleted while its action is still in the group: removing the action later is safe.
+    auto *gone = new QLabel("gone");
+    QAction *goneAction = group.addWidget(gone);
+    delete gone;
+    group.removeAction(goneAction);
+    QCOMPARE(group.widgetForAction(goneAction), nullptr);
+    QCOMPARE(group.layout()->count(), 3);
 }
 
 void TestRibbonKit::hiddenActionsTakeNoRoom()
