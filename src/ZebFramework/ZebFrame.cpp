@@ -298,8 +298,9 @@ bool ZebFrame::showItem(const QString &itemName)
     return true;
 }
 
-bool ZebFrame::closeItemFrame(const QString &itemName, bool destroy)
+bool ZebFrame::closeItemFrame(const QString &itemNameRef, bool destroy)
 {
+    const QString itemName = itemNameRef; // the caller may pass currentItemName itself
     if (itemName.isEmpty() || !itemFrames.contains(itemName))
         return false;
     if (itemName == currentItemName) {

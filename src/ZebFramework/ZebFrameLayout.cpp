@@ -101,6 +101,9 @@ void ZebNormalFrameLayout::apply()
 {
     if (box || splitter) {
         // The old box or splitter takes the stack with it; a fresh one replaces it.
+        // The navigator is the frame's: keep it out of the splitter's deletion.
+        if (navigatorW && splitter)
+            navigatorW->setParent(frameWidget);
         delete splitter.data();
         delete box.data();
         if (!stack) {

@@ -94,8 +94,9 @@ public:
                      bool centering, bool grouping) override;
     bool hasGroup(const QString &page, const QString &group) override;
     bool removeGroup(const QString &page, const QString &group) override;
-    bool addAction(const QString &page, const QString &group, const QString &name, const QString &widgetName,
-                   int style, int popupMode, const QString &beforeName, bool toPopupGroup) override;
+    bool addAction(const QString &page, const QString &group, const QString &name,
+                   const QString &widgetName = QString(), int style = Qt::ToolButtonTextUnderIcon, int popupMode = 0,
+                   const QString &beforeName = QString(), bool toPopupGroup = false) override;
     bool removeAction(const QString &page, const QString &group, const QString &name,
                       const QString &widgetName) override;
     void clear() override;
