@@ -2,6 +2,7 @@
 
 #include "RibbonBar_p.h"
 #include "RibbonBackstageView.h"
+#include "RibbonButton.h"
 #include "RibbonGroup.h"
 #include "RibbonKeyTips_p.h"
 #include "RibbonKitUtil_p.h"
@@ -16,9 +17,12 @@
 #include "RibbonTabBar.h"
 #include "RibbonTitleButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
+#include <QDataStream>
 #include <QDateTime>
 #include <QMenu>
 #include <QMouseEvent>
@@ -34,6 +38,21 @@ namespace GridRibbon {
 namespace {
 
 constexpr int titleRowHeight = 30;
+
+// Screen readers see page tabs as tabs and groups as groupings, with their titles as names.
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String("GridRibbon::RibbonTab"))
+        return new QAccessibleWidget(widget, QAccessible::PageTab);
+    if (className == QLatin1String("GridRibbon::RibbonGroup"))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (className == QLatin1String("GridRibbon::RibbonTabBar"))
+        return new QAccessibleWidget(widget, QAccessible::PageTabList);
+    return nullptr;
+}
 constexpr qint64 reopenGuardMs = 250;
 
 } // namespace
@@ -46,6 +65,11 @@ RibbonBar::RibbonBar(QWidget *parent)
     // Under both spellings: connections name the type as the signal does.
     qRegisterMetaType<RibbonPage *>();
     qRegisterMetaType<RibbonPage *>("RibbonPage*");
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setAccessibleName(QStringLiteral("Ribbon"));
     d->tabBar = new RibbonTabBar(this);
     d->systemButton = new RibbonSystemButton(this);
@@ -73,6 +97,9 @@ RibbonBar::RibbonBar(QWidget *parent)
 
 RibbonBar::~RibbonBar()
 {
+    // First: it watches the whole application's input and asks this bar about it.
+    delete d->keyTipManager;
+    d->keyTipManager = nullptr;
     for (RibbonPage *page : qAsConst(d->pages)) {
         disconnect(page, &QObject::destroyed, this, nullptr);
         page->d->bar = nullptr;
@@ -497,7 +524,7 @@ QString RibbonBar::keyTip(QObject *target) const
 
 bool RibbonBar::isKeyTipsShown() const
 {
-    return d->keyTipManager->isShown();
+    return d->keyTipManager && d->keyTipManager->isShown();
 }
 
 void RibbonBar::showKeyTips()
@@ -507,7 +534,54 @@ void RibbonBar::showKeyTips()
 
 void RibbonBar::hideKeyTips()
 {
-    d->keyTipManager->hideAll();
+    if (d->keyTipManager)
+        d->keyTipManager->hideAll();
+}
+
+// --- saved state ---
+
+namespace {
+
+constexpr quint32 stateMagic = 0x52424b53; // "RBKS"
+constexpr quint16 stateVersion = 1;
+
+} // namespace
+
+QByteArray RibbonBar::saveState() const
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    QStringList hidden;
+    for (QAction *a : d->quickAccess->actions())
+        if (!d->quickAccess->isActionVisible(a) && a->isVisible())
+            hidden << (a->objectName().isEmpty() ? a->text() : a->objectName());
+    out << stateMagic << stateVersion << d->minimized << (currentPage() ? currentPage()->title() : QString()) << hidden;
+    return data;
+}
+
+bool RibbonBar::restoreState(const QByteArray &state)
+{
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_5_15);
+    quint32 magic = 0;
+    quint16 version = 0;
+    bool minimized = false;
+    QString page;
+    QStringList hidden;
+    in >> magic >> version;
+    if (in.status() != QDataStream::Ok || magic != stateMagic || version != stateVersion)
+        return false;
+    in >> minimized >> page >> hidden;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return false;
+    const int index = indexOfPage(page);
+    if (index >= 0)
+        setCurrentPageIndex(index);
+    for (QAction *a : d->quickAccess->actions())
+        d->quickAccess->setActionVisible(a, !hidden.contains(a->objectName().isEmpty() ? a->text() : a->objectName()));
+    setMinimized(minimized);
+    return true;
 }
 
 // --- geometry ---
@@ -713,6 +787,22 @@ void RibbonBar::popupPage(RibbonPage *page)
     page->setShownByBar(true);
     page->relayout();
     d->tabs.value(page)->update();
+}
+
+void RibbonBar::replayPress(const QPoint &globalPos)
+{
+    // The press that closed one of the ribbon's pop-ups also acts on the tab, page button or
+    // system button under it, so that one click switches from one pop-up to the next.
+    QWidget *target = QApplication::widgetAt(globalPos);
+    if (auto *tab = qobject_cast<RibbonTab *>(target)) {
+        if (tab->parentWidget() == d->tabBar)
+            tabClicked(indexOfPage(tab->page()));
+    } else if (auto *button = qobject_cast<RibbonButton *>(target);
+               button && button->objectName() == QLatin1String("RibbonReducedGroupButton")) {
+        button->click();
+    } else if (target == d->systemButton) {
+        d->systemButton->popup();
+    }
 }
 
 void RibbonBar::pagePopupHidden(RibbonPage *page)

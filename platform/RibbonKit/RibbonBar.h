@@ -92,6 +92,11 @@ public:
     void showKeyTips();
     void hideKeyTips();
 
+    // The user's choices (minimised, current page, quick-access entries hidden), for the next
+    // start. restoreState answers false and changes nothing for data it does not recognise.
+    QByteArray saveState() const;
+    bool restoreState(const QByteArray &state);
+
     int titleBarHeight() const;
     int tabBarHeight() const;
     QRect titleBarRect() const;
@@ -117,6 +122,7 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    friend class RibbonGroup;
     friend class RibbonPage;
     friend class RibbonTab;
     friend class RibbonTabBar;
@@ -134,6 +140,7 @@ private:
     void pageChanged(RibbonPage *page);
     void popupPage(RibbonPage *page);
     void pagePopupHidden(RibbonPage *page);
+    void replayPress(const QPoint &globalPos);
     void setBackstageVisible(bool visible);
     void updateWindowButtons();
 };

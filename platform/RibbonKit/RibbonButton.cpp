@@ -162,8 +162,10 @@ void RibbonButton::paintEvent(QPaintEvent *)
     QStyleOptionToolButton opt;
     initStyleOption(&opt);
     if (isLarge()) {
+        // The label goes through drawToolButtonLabel, which hands large buttons on to
+        // paintLargeButtonLabel: a style may adjust either.
         rs->drawPanelButtonTool(&opt, &p, this);
-        rs->paintLargeButtonLabel(&opt, &p, this);
+        rs->drawToolButtonLabel(&opt, &p, this);
         return;
     }
     rs->drawPanelButtonTool(&opt, &p, this);

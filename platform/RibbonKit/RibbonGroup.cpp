@@ -1,6 +1,7 @@
 #include "RibbonGroup.h"
 #include "RibbonGroup_p.h"
 
+#include "RibbonBar.h"
 #include "RibbonButton.h"
 #include "RibbonGroupLayout_p.h"
 #include "RibbonKitUtil_p.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -437,6 +439,20 @@ void RibbonGroup::keyPressEvent(QKeyEvent *e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void RibbonGroup::mousePressEvent(QMouseEvent *e)
+{
+    if (windowType() == Qt::Popup && !rect().contains(e->pos())) {
+        const QPoint global = e->globalPos();
+        hidePopup();
+        RibbonPage *page = d->page;
+        if (page && page->ribbonBar())
+            page->ribbonBar()->replayPress(global);
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
 }
 
 void RibbonGroup::changeEvent(QEvent *e)

@@ -243,6 +243,10 @@ void RibbonKeyTips::activate(const Tip &tip)
         return;
     }
     hideAll();
+    if (auto *system = qobject_cast<RibbonSystemButton *>(target)) {
+        system->popup();
+        return;
+    }
     if (auto *button = qobject_cast<QToolButton *>(target)) {
         if (button->popupMode() == QToolButton::InstantPopup && (button->menu() || (button->defaultAction() && button->defaultAction()->menu())))
             button->showMenu();

@@ -13,7 +13,9 @@
 #include <array>
 #include <QDateTime>
 #include <QHash>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOption>
@@ -142,7 +144,8 @@ void RibbonPage::insertGroup(int index, RibbonGroup *group)
     button->setAccessibleName(plainText(group->title()));
     button->hide();
     connect(button, &QToolButton::clicked, group, [this, group, button] {
-        if (QDateTime::currentMSecsSinceEpoch() - group->d->popupClosedAt < reopenGuardMs && button->underMouse())
+        if (QDateTime::currentMSecsSinceEpoch() - group->d->popupClosedAt < reopenGuardMs
+            && button->rect().contains(button->mapFromGlobal(QCursor::pos())))
             return;
         group->showPopup();
     });
@@ -326,6 +329,24 @@ void RibbonPage::relayout()
         need = total();
     }
 
+    if (need > available) {
+        // Still too wide with every group reduced: the page buttons share the room equally,
+        // down to the narrowest reduced-group button, their captions elided.
+        int fixed = n > 0 ? (n - 1) * spacing : 0, reducedCount = 0;
+        for (int i = 0; i < n; ++i) {
+            if (level[i] == 2)
+                ++reducedCount;
+            else
+                fixed += widths[i][level[i]];
+        }
+        if (reducedCount > 0) {
+            const int share = (available - fixed) / reducedCount;
+            for (int i = 0; i < n; ++i)
+                if (level[i] == 2)
+                    widths[i][2] = qMax(minReduced, qMin(widths[i][2], share));
+        }
+    }
+
     int x = pageMargin;
     for (int i = 0; i < n; ++i) {
         RibbonGroup *g = shown[i];
@@ -395,6 +416,19 @@ void RibbonPage::keyPressEvent(QKeyEvent *e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void RibbonPage::mousePressEvent(QMouseEvent *e)
+{
+    if (isWindow() && !rect().contains(e->pos())) {
+        const QPoint global = e->globalPos();
+        setShownByBar(false);
+        if (d->bar)
+            d->bar->replayPress(global);
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
 }
 
 void RibbonPage::actionTriggered(QAction *)

@@ -73,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     friend class RibbonBar;

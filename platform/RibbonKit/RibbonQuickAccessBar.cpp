@@ -182,7 +182,7 @@ void RibbonQuickAccessBar::rebuildLayout()
 {
     auto *box = static_cast<QHBoxLayout *>(layout());
     while (box->count() > 0)
-        box->takeAt(0);
+        delete box->takeAt(0);
     for (const auto &entry : qAsConst(m_buttons)) {
         entry.second->setVisible(entry.first->isVisible() && !m_hidden.contains(entry.first));
         box->addWidget(entry.second);

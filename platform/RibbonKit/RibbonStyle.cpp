@@ -7,6 +7,7 @@
 #include "RibbonPage.h"
 #include "RibbonQuickAccessBar.h"
 #include "RibbonStyleOptions.h"
+#include "RibbonTabBar.h"
 #include "RibbonTitleButton.h"
 
 #include <QApplication>
@@ -181,7 +182,8 @@ void RibbonStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QP
     }
     if (pe == PE_IndicatorArrowDown && isInRibbon(w)) {
         const bool onTitle = w && qobject_cast<const RibbonQuickAccessBar *>(w->parentWidget());
-        drawArrow(p, opt->rect, onTitle ? c.titleText : c.buttonText);
+        const bool onTabRow = w && qobject_cast<const RibbonTabBar *>(w->parentWidget());
+        drawArrow(p, opt->rect, onTitle ? c.titleText : onTabRow ? c.tabText : c.buttonText);
         return;
     }
     OfficeStyle::drawPrimitive(pe, opt, p, w);
@@ -251,7 +253,9 @@ void RibbonStyle::paintLargeButtonLabel(const QStyleOption *opt, QPainter *p, co
     if (!pm.isNull())
         p->drawPixmap(QRect(QPoint(r.center().x() - iconSize.width() / 2 + 1, top), iconSize), pm);
 
-    const QStringList lines = splitString(tb->text, tb->fontMetrics);
+    QStringList lines = splitString(tb->text, tb->fontMetrics);
+    for (QString &line : lines)
+        line = tb->fontMetrics.elidedText(line, Qt::ElideRight, r.width() - 4, Qt::TextShowMnemonic);
     const int lineHeight = tb->fontMetrics.height();
     const int textTop = top + iconSize.height() + 2;
     const bool hasArrow = tb->features & (QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu);
@@ -369,6 +373,10 @@ void RibbonStyle::drawToolButtonLabel(const QStyleOption *opt, QPainter *p, cons
         OfficeStyle::drawToolButtonLabel(opt, p, w);
         return;
     }
+    if (const auto *button = qobject_cast<const RibbonButton *>(w); button && button->isLarge()) {
+        paintLargeButtonLabel(opt, p, w);
+        return;
+    }
     const QRect r = tb->rect;
     const bool enabled = tb->state & State_Enabled;
     const QIcon::Mode mode = !enabled ? QIcon::Disabled : (tb->state & State_MouseOver) ? QIcon::Active : QIcon::Normal;
@@ -386,6 +394,8 @@ void RibbonStyle::drawToolButtonLabel(const QStyleOption *opt, QPainter *p, cons
         QPalette pal = tb->palette;
         if (qobject_cast<const RibbonQuickAccessBar *>(w ? w->parentWidget() : nullptr))
             pal.setColor(QPalette::ButtonText, themeColors().titleText);
+        else if (qobject_cast<const RibbonTabBar *>(w ? w->parentWidget() : nullptr))
+            pal.setColor(QPalette::ButtonText, themeColors().tabText);
         drawItemText(p, QRect(x, r.top(), r.right() - x, r.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, pal, enabled,
                      tb->text, QPalette::ButtonText);
@@ -404,7 +414,10 @@ void RibbonStyle::drawPanelButtonTool(const QStyleOption *opt, QPainter *p, cons
                                          : QColor(255, 255, 255, (opt->state & State_Sunken) ? 80 : 45));
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(hot && close ? QColor(Qt::white) : c.titleText, 1.0));
+        // On the light title row of an open backstage the glyphs turn dark.
+        const auto *bar = qobject_cast<const RibbonBar *>(title->parentWidget());
+        const QColor glyph = bar && bar->isBackstageVisible() ? QColor("#333333") : c.titleText;
+        p->setPen(QPen(hot && close ? QColor(Qt::white) : glyph, 1.0));
         const QPointF m = QRectF(opt->rect).center();
         const qreal s = 5;
         switch (tb ? tb->subControls : title->subControl()) {
@@ -433,7 +446,8 @@ void RibbonStyle::drawPanelButtonTool(const QStyleOption *opt, QPainter *p, cons
         OfficeStyle::drawPanelButtonTool(opt, p, w);
         return;
     }
-    const bool onTitleRow = w && qobject_cast<const RibbonQuickAccessBar *>(w->parentWidget());
+    const bool onTitleRow = w && (qobject_cast<const RibbonQuickAccessBar *>(w->parentWidget())
+                                  || qobject_cast<const RibbonTabBar *>(w->parentWidget()));
     const bool enabled = opt->state & State_Enabled;
     if (!enabled || !(opt->state & (State_MouseOver | State_Sunken | State_On)))
         return;

@@ -33,7 +33,8 @@ public:
     virtual void paintGroupBackground(const QStyleOption *opt, QPainter *p, const QWidget *w) const;
     // A group's frame; its caption follows through drawItemText.
     virtual void drawGroup(const QStyleOption *opt, QPainter *p, const QWidget *w) const;
-    // Icon, two-line caption and drop-down arrow of a large button (a QStyleOptionToolButton).
+    // Icon, two-line caption and drop-down arrow of a large button (a QStyleOptionToolButton);
+    // the kit's drawToolButtonLabel hands large RibbonButtons on to it.
     virtual void paintLargeButtonLabel(const QStyleOption *opt, QPainter *p, const QWidget *w) const;
     virtual void drawOptionButton(const QStyleOption *opt, QPainter *p, const QWidget *w) const;
     // The quick-access bar's customise button (its arrow follows as PE_IndicatorArrowDown).

@@ -83,13 +83,22 @@ void RibbonSystemButton::paintEvent(QPaintEvent *)
                      QPalette::ButtonText);
 }
 
-void RibbonSystemButton::mousePressEvent(QMouseEvent *e)
+void RibbonSystemButton::popup()
 {
-    if (e->button() == Qt::LeftButton && m_backstage) {
+    if (m_backstage) {
         if (m_backstage->isVisible())
             m_backstage->closeBackstage();
         else
             m_backstage->open(barOf(this));
+    } else if (menu() || (defaultAction() && defaultAction()->menu())) {
+        showMenu();
+    }
+}
+
+void RibbonSystemButton::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && m_backstage) {
+        popup();
         e->accept();
         return;
     }

@@ -23,6 +23,10 @@ public:
     void setBackstage(RibbonBackstageView *backstage);
     QSize sizeHint() const override;
 
+public slots:
+    // What a click does: the backstage opens (or closes), else the default action's menu.
+    void popup();
+
 protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;

@@ -76,9 +76,10 @@ int main(int argc, char **argv)
                 return;
             const QString name = QString::fromUtf8(request.readAll()).trimmed();
             request.close();
-            request.remove();
-            if (name.isEmpty() || name.contains(QLatin1Char('/')))
+            if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
+                request.remove();
                 return;
+            }
             // The part of the screen that the demo's windows (pop-ups included) cover.
             QRect area;
             for (QWidget *w : QApplication::topLevelWidgets())
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
             area &= window.screen()->geometry();
             window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                 .save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+            request.remove(); // after the picture is complete: the script waits for this
         });
         timer->start(100);
     }

@@ -2,7 +2,7 @@
 // from 1600 to 300 px and widened again in 10 px steps (goal: under 4 ms a step).
 //   ribbon-bench [--rounds N]          runs with any platform; QT_QPA_PLATFORM=offscreen works
 // Prints the mean, median and worst time of one step: the resize with the ribbon's relayout,
-// then the posted events and a repaint of the window.
+// a repaint of the ribbon alone, and the whole step (posted events, ribbon and window repaint).
 
 #include "DemoIconEngine.h"
 
@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     window.show();
     app.processEvents();
 
-    std::vector<double> relayout, step;
+    std::vector<double> relayout, barPaint, step;
     QElapsedTimer timer;
     for (int r = 0; r < rounds; ++r) {
         window.ribbonBar()->setCurrentPageIndex(r % pageCount);
@@ -77,9 +77,13 @@ int main(int argc, char **argv)
             window.resize(w, 700);
             const qint64 afterResize = timer.nsecsElapsed();
             app.processEvents();
+            const qint64 beforePaint = timer.nsecsElapsed();
+            window.ribbonBar()->repaint();
+            const qint64 afterBarPaint = timer.nsecsElapsed();
             window.repaint();
             const qint64 total = timer.nsecsElapsed();
             relayout.push_back(afterResize / 1e6);
+            barPaint.push_back((afterBarPaint - beforePaint) / 1e6);
             step.push_back(total / 1e6);
         }
     }
@@ -94,6 +98,7 @@ int main(int argc, char **argv)
     std::printf("ribbon of %d pages x %d groups x %d commands, widths 1600..300..1600 px in 10 px steps\n",
                 pageCount, groupCount, commandCount);
     report("resize + relayout", relayout);
-    report("resize + events + repaint", step);
+    report("ribbon repaint alone", barPaint);
+    report("whole step", step);
     return 0;
 }

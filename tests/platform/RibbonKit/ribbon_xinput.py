@@ -184,6 +184,15 @@ def scenario_resize_and_reduce(s):
     check(popup["rect"]["y"] >= editing["reducedButton"]["y"] + editing["reducedButton"]["h"] - 2,
           "pop-up not below its button")
     s.shot("xinput-reduced-popup")
+    # Another reduced group's button, clicked while this pop-up is open, opens its own.
+    styles = group(st, "&Home", "Styles")
+    s.click(styles["reducedButton"])
+    st = s.wait(lambda st: group(st, "&Home", "Styles")["popup"] and not group(st, "&Home", "Editing")["popup"],
+                "the Styles pop-up in place of Editing")
+    s.key("Escape")
+    st = s.wait(lambda st: not group(st, "&Home", "Styles")["popup"], "Esc closes the pop-up")
+    s.click(editing["reducedButton"])
+    st = s.wait(lambda st: group(st, "&Home", "Editing")["popup"], "the Editing pop-up again")
     s.click(button(st, "&Home", "Editing", "Find"))
     s.wait(lambda st: st["lastAction"] == "Find" and not group(st, "&Home", "Editing")["popup"],
            "Find run from the pop-up, pop-up closed")
@@ -226,6 +235,14 @@ def scenario_minimised_ribbon(s):
            "a command closes the dropped-down page")
     s.click(tab(st, "&Home"))
     s.wait(lambda st: page(st, "&Home")["visible"], "the Home page dropped down")
+    # One click on another tab while a page is down drops that page down instead.
+    s.click(tab(st, "&View"))
+    s.wait(lambda st: page(st, "&View")["visible"] and not page(st, "&Home")["visible"], "View replaces Home")
+    # A click on the tab of the page that is down closes it.
+    s.click(tab(st, "&View"))
+    s.wait(lambda st: not page(st, "&View")["visible"], "a second click on the tab closes its page")
+    s.click(tab(st, "&Home"))
+    s.wait(lambda st: page(st, "&Home")["visible"], "the Home page dropped down again")
     s.xdo("mousemove", "--sync", 700, 500)
     s.xdo("click", 1)
     s.wait(lambda st: not page(st, "&Home")["visible"], "a click outside closes the dropped-down page")

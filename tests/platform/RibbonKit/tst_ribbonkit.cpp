@@ -14,7 +14,9 @@
 #include <RibbonSystemButton.h>
 #include <RibbonTab.h>
 #include <RibbonTabBar.h>
+#include <RibbonTitleButton.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 using namespace GridRibbon;
@@ -106,6 +109,7 @@ private slots:
     void groupsByTitle();
     void controlsFollowActionOrder();
     void widgetsAndSeparators();
+    void hiddenActionsTakeNoRoom();
     void groupSignals();
     void optionButton();
     void reductionFromTheRight_data();
@@ -113,6 +117,7 @@ private slots:
     void reducedGroupPopsUp();
     void ownerWindowFlagsOnGroup();
     void postedActionChangedRelaysOut();
+    void groupsOutsideAPage();
     void minimisedRibbonDropsPagesDown();
     void ctrlF1AndDoubleClickToggle();
     void systemButtonMenuAndBackstage();
@@ -120,7 +125,11 @@ private slots:
     void quickAccessCustomizeMenu();
     void optionArea();
     void keyTips();
+    void systemButtonKeyTip();
+    void teardownWithPopupsOpen();
     void statusBarSeparator();
+    void frameTheme();
+    void savedState();
     void accessibleNames();
 };
 
@@ -302,6 +311,23 @@ void TestRibbonKit::widgetsAndSeparators()
     delete label;
 }
 
+void TestRibbonKit::hiddenActionsTakeNoRoom()
+{
+    Fixture f;
+    RibbonGroup *group = f.groups[0];
+    const int wide = group->widthForLevel(RibbonGroup::LevelLarge);
+    QAction *big = group->actions().at(1);
+    big->setVisible(false);
+    QApplication::processEvents();
+    QVERIFY(group->widgetForAction(big)->isHidden());
+    QVERIFY(group->widthForLevel(RibbonGroup::LevelLarge) < wide);
+    QTRY_COMPARE(group->width(), group->widthForLevel(RibbonGroup::LevelLarge));
+    QCOMPARE(group->layout()->count(), group->actions().size()); // the item stays, in place
+    big->setVisible(true);
+    QApplication::processEvents();
+    QTRY_COMPARE(group->width(), wide);
+}
+
 void TestRibbonKit::groupSignals()
 {
     Fixture f;
@@ -392,8 +418,7 @@ void TestRibbonKit::reductionFromTheRight()
         QVERIFY(levels.last() >= 1);
     if (width <= 500)
         QCOMPARE(levels.last(), 2);
-    if (width > 300)
-        QVERIFY2(right < f.home->width(), "the groups fit the page");
+    QVERIFY2(right < f.home->width(), "the groups fit the page: no scrolling, nothing cut off");
 
     f.resizeTo(1400); // all back on widening
     for (RibbonGroup *g : f.groups) {
@@ -474,6 +499,41 @@ void TestRibbonKit::postedActionChangedRelaysOut()
     QApplication::postEvent(group, new QActionEvent(QEvent::ActionChanged, &placeholder), Qt::HighEventPriority);
     QTRY_VERIFY(tool->width() > before);
     QCOMPARE(tool->width(), tool->sizeHint().width());
+}
+
+void TestRibbonKit::groupsOutsideAPage()
+{
+    // The framework's own pop-up group: made with the page as parent, a frameless window.
+    Fixture f;
+    auto *popup = new RibbonGroup(f.home);
+    popup->setTitle("Group 4");
+    popup->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    popup->addAction(newAction(popup, "Extra"), Qt::ToolButtonTextUnderIcon);
+    popup->setOptionButtonVisible(true);
+    QCOMPARE(f.home->groupCount(), 5);
+    popup->move(200, 200);
+    popup->resize(popup->sizeHint());
+    popup->show();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY(popup->isWindow());
+    QCOMPARE(popup->reductionLevel(), RibbonGroup::LevelLarge);
+    QWidget *extra = popup->widgetForAction(popup->actions().first());
+    QVERIFY(extra->isVisible() && extra->width() > 0);
+    QVERIFY(popup->rect().contains(extra->geometry()));
+
+    // Two groups stacked in a plain widget, as the reduced group's stand-in builds them.
+    QWidget stack;
+    auto *layout = new QVBoxLayout(&stack);
+    auto *top = new RibbonGroup(&stack);
+    auto *bottom = new RibbonGroup(&stack);
+    for (RibbonGroup *g : {top, bottom}) {
+        g->addAction(newAction(g, "Command"), Qt::ToolButtonTextUnderIcon);
+        layout->addWidget(g);
+    }
+    QVERIFY(stack.sizeHint().height() >= 2 * top->sizeHint().height());
+    stack.show();
+    QTRY_VERIFY(bottom->isVisible());
+    QVERIFY(bottom->widgetForAction(bottom->actions().first())->isVisible());
 }
 
 void TestRibbonKit::minimisedRibbonDropsPagesDown()
@@ -699,6 +759,48 @@ void TestRibbonKit::keyTips()
     QCOMPARE(editor->toPlainText(), QString("h"));
 }
 
+void TestRibbonKit::systemButtonKeyTip()
+{
+    Fixture f;
+    f.bar->addSystemButton(QIcon(), "File");
+    auto *backstage = new RibbonBackstageView(&f.window);
+    backstage->addAction(newAction(backstage, "Open"));
+    f.bar->getSystemButton()->setBackstage(backstage);
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QWidget *editor = f.window.centralWidget();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_F10);
+    QTest::keyClick(editor, Qt::Key_F);
+    QTRY_VERIFY(backstage->isVisible());
+    QVERIFY(f.bar->isBackstageVisible());
+}
+
+void TestRibbonKit::teardownWithPopupsOpen()
+{
+    // Pop-ups, dropped-down pages and an open backstage go away with their window.
+    auto *f = new Fixture;
+    f->resizeTo(500);
+    f->groups.last()->showPopup();
+    QTRY_VERIFY(f->groups.last()->isVisible());
+    auto *backstage = new RibbonBackstageView(&f->window);
+    f->bar->getSystemButton()->setBackstage(backstage);
+    backstage->open(f->bar);
+    delete f->groups.first(); // a group deleted while the page lays out
+    QApplication::processEvents();
+    delete f;
+
+    Fixture g;
+    g.bar->setMinimized(true);
+    g.bar->tabBar()->tab(0)->setFocus();
+    QTest::mouseClick(g.bar->tabBar()->tab(0), Qt::LeftButton);
+    QTRY_VERIFY(g.home->isVisible());
+    g.bar->removePage(g.home); // the dropped-down page leaves the bar
+    QVERIFY(!g.home->isVisible());
+    delete g.home;
+    QCOMPARE(g.bar->getPageCount(), 2);
+}
+
 void TestRibbonKit::statusBarSeparator()
 {
     RibbonStatusBar status;
@@ -707,6 +809,82 @@ void TestRibbonKit::statusBarSeparator()
     QVERIFY(sep);
     QCOMPARE(sep->parentWidget()->window(), status.window());
     QVERIFY(status.findChildren<QWidget *>().contains(sep));
+}
+
+void TestRibbonKit::frameTheme()
+{
+    Fixture f;
+    f.window.setWindowTitle("Caption");
+    QVERIFY(f.window.frameWidths().isNull());
+    QCOMPARE(f.bar->titleBarHeight(), 0);
+    f.bar->setTitleBarVisible(true);
+    f.bar->setFrameThemeEnabled(true);
+    QTRY_VERIFY(f.window.isVisible());
+    QVERIFY(f.window.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(f.window.frameWidths(), QMargins(4, 4, 4, 4));
+    QVERIFY(f.bar->titleBarHeight() > 0);
+    const QList<RibbonTitleButton *> buttons = f.bar->findChildren<RibbonTitleButton *>();
+    QCOMPARE(buttons.size(), 3);
+    for (RibbonTitleButton *b : buttons)
+        QVERIFY(b->isVisible());
+
+    f.window.showMaximized();
+    QTRY_VERIFY(f.window.windowState() & Qt::WindowMaximized);
+    QVERIFY(f.window.frameWidths().isNull()); // no bands on a maximised window
+    bool restore = false;
+    for (RibbonTitleButton *b : buttons)
+        restore |= b->subControl() == QStyle::SC_TitleBarNormalButton;
+    QVERIFY(restore);
+    f.window.showNormal();
+
+    f.bar->setFrameThemeEnabled(false); // the window manager's frame again
+    QTRY_VERIFY(f.window.isVisible());
+    QVERIFY(!(f.window.windowFlags() & Qt::FramelessWindowHint));
+    QVERIFY(f.window.frameWidths().isNull());
+    QCOMPARE(f.bar->titleBarHeight(), 0);
+    for (RibbonTitleButton *b : buttons)
+        QVERIFY(b->isHidden());
+
+    f.bar->setFrameThemeEnabled(true);
+    RibbonTitleButton *close = nullptr;
+    for (RibbonTitleButton *b : buttons)
+        if (b->subControl() == QStyle::SC_TitleBarCloseButton)
+            close = b;
+    QTRY_VERIFY(close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(!f.window.isVisible());
+}
+
+void TestRibbonKit::savedState()
+{
+    QByteArray saved;
+    {
+        Fixture f;
+        QAction *save = newAction(f.bar, "Save");
+        f.bar->getQuickAccessBar()->addAction(save);
+        f.bar->getQuickAccessBar()->addAction(newAction(f.bar, "Undo"));
+        f.bar->getQuickAccessBar()->setActionVisible(save, false);
+        f.bar->setCurrentPageIndex(2);
+        f.bar->setMinimized(true);
+        saved = f.bar->saveState();
+    }
+    Fixture f;
+    QAction *save = newAction(f.bar, "Save");
+    QAction *undo = newAction(f.bar, "Undo");
+    f.bar->getQuickAccessBar()->addAction(save);
+    f.bar->getQuickAccessBar()->addAction(undo);
+    QVERIFY(f.bar->restoreState(saved));
+    QVERIFY(f.bar->isMinimized());
+    QCOMPARE(f.bar->currentPage(), f.view);
+    QVERIFY(!f.bar->getQuickAccessBar()->isActionVisible(save));
+    QVERIFY(f.bar->getQuickAccessBar()->isActionVisible(undo));
+
+    // Damaged or foreign data changes nothing.
+    f.bar->setMinimized(false);
+    for (const QByteArray &bad : {QByteArray(), QByteArray("garbage"), saved.left(saved.size() - 3), saved + "x"})
+        QVERIFY(!f.bar->restoreState(bad));
+    QVERIFY(!f.bar->isMinimized());
+    QCOMPARE(f.bar->currentPage(), f.view);
 }
 
 void TestRibbonKit::accessibleNames()
@@ -719,6 +897,13 @@ void TestRibbonKit::accessibleNames()
     QWidget *button = f.groups[0]->widgetForAction(f.groups[0]->actions().first());
     QCOMPARE(button->accessibleName(), QString("Large 0"));
     QVERIFY(!f.bar->getQuickAccessBar()->customizeButton()->accessibleName().isEmpty());
+    QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(f.bar->tabBar()->tab(0));
+    QVERIFY(tab);
+    QCOMPARE(tab->role(), QAccessible::PageTab);
+    QCOMPARE(tab->text(QAccessible::Name), QString("Home"));
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(f.groups[0]);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), QString("Group 0"));
 }
 
 QTEST_MAIN(TestRibbonKit)
