@@ -54,6 +54,8 @@ void ZebMdiArea::childEvent(QChildEvent *event)
 
 ZebMdiSubWindow::ZebMdiSubWindow(QWidget *parent, Qt::WindowFlags flags) : QMdiSubWindow(parent, flags)
 {
+    // A closed child window goes, as the area's own sub-windows do.
+    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 void ZebMdiSubWindow::setChild(IZebMDIChild *c)
