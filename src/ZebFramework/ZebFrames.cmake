@@ -22,3 +22,4 @@ target_sources(ZebFramework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZebRibbonStatusBar.cpp ${CMAKE_CURRENT_LIST_DIR}/ZebRibbonStatusBar.h
     ${CMAKE_CURRENT_LIST_DIR}/OrbUtilityFrames.cpp ${CMAKE_CURRENT_LIST_DIR}/OrbUtilityFrames.h)
 target_link_libraries(ZebFramework PRIVATE Gridlift::ZebWidget)
+set_property(GLOBAL APPEND PROPERTY GRIDLIFT_TS_OrbPlugin_en_US ${CMAKE_CURRENT_LIST_DIR}/translations/ZebFrames_en_US.ts)
