@@ -12,7 +12,9 @@
 #include <OrbCWLogin.h>
 #include <OrbCollaborator.h>
 #include <OrbSettings.h>
-#include <OrbUtilityFrames.h>
+#include <OrbUtilityMainForm.h>
+#include <OrbUtilityModuleFrame.h>
+#include <OrbUtilityWorkSpaceFrame.h>
 #include <RibbonBar.h>
 #include <RibbonPage.h>
 #include <RibbonStyle.h>

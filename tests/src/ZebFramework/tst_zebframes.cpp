@@ -8,6 +8,7 @@
 #include <ZebGroup.h>
 #include <ZebMenuBar.h>
 #include <ZebNetScapeSplitter.h>
+#include <ZebToolBar.h>
 #include <ZebToolBarBuilder.h>
 
 #include <QLabel>
@@ -107,6 +108,7 @@ private slots:
     void normalLayoutPositions();
     void normalLayoutWithoutNavigatorUsesStack();
     void normalLayoutKeepsCurrentWidget();
+    void toolBarWidgetOnTopOfFrame();
     void defaultLayoutAppends();
     void desktopSettingsFallBackToUserFolder();
     void desktopSettingsDamagedFileIgnored();
@@ -502,6 +504,41 @@ void tst_ZebFrames::normalLayoutKeepsCurrentWidget()
     QCOMPARE(layout.stackLayout()->count(), 1);
     QCOMPARE(layout.stackLayout()->widget(0), b);
     QVERIFY(a->parent() == &frame); // taken out, not deleted
+}
+
+namespace {
+class ToolBarFrame : public ZebFrame
+{
+public:
+    bool navigated = false;
+    TestNavigator *nav = nullptr;
+    IZebToolBar *createToolBar() override { return new ZebToolBar(getActionContainer(), nullptr); }
+    IZebFrameNavigator *createFrameNavigator() override { return navigated ? (nav = new TestNavigator) : nullptr; }
+    IZebFrameLayout *createFrameLayout() override { return new ZebNormalFrameLayout(this, nav, 1, false); }
+    void initialize() override
+    {
+        getActionContainer()->addAction(new NamedCommand(QStringLiteral("x")));
+        toolBar->addAction(QStringLiteral("Home"), QStringLiteral("G"), QStringLiteral("x"));
+    }
+};
+} // namespace
+
+void tst_ZebFrames::toolBarWidgetOnTopOfFrame()
+{
+    ToolBarFrame plain;
+    plain.initFrame(nullptr, nullptr, QString());
+    auto *toolBar = static_cast<ZebToolBar *>(plain.getToolBar());
+    auto *layout = static_cast<ZebNormalFrameLayout *>(plain.getFrameLayout());
+    QCOMPARE(plain.QWidget::layout(), static_cast<QLayout *>(layout->stackLayout()));
+    QCOMPARE(layout->stackLayout()->menuBar(), static_cast<QWidget *>(toolBar->widget()));
+    QCOMPARE(toolBar->widget()->actions().size(), 1);
+
+    ToolBarFrame navigated;
+    navigated.navigated = true;
+    navigated.initFrame(nullptr, nullptr, QString());
+    auto *boxed = static_cast<ZebNormalFrameLayout *>(navigated.getFrameLayout());
+    QCOMPARE(boxed->boxLayout()->menuBar(),
+             static_cast<QWidget *>(static_cast<ZebToolBar *>(navigated.getToolBar())->widget()));
 }
 
 void tst_ZebFrames::defaultLayoutAppends()

@@ -3,6 +3,7 @@
 #include <OfficeStyle.h>
 #include <RibbonBar.h>
 #include <RibbonPage.h>
+#include <ZebDesktopSettings.h>
 #include <ZebMDIChild.h>
 #include <ZebMainForm.h>
 #include <ZebRibbonBar.h>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace GridRibbon;
@@ -120,6 +123,8 @@ private slots:
     void optionsAndStatusBar();
     void quickAccessMenuLosesFirstAction();
     void childCaptionUnnamed();
+    void tabCloseGoesThroughTheForm();
+    void desktopSavedAndRestored();
 };
 
 void tst_ZebMainForm::initMainFormOrder()
@@ -332,6 +337,46 @@ void tst_ZebMainForm::childCaptionUnnamed()
     QCOMPARE(child.getCaption(), QStringLiteral("unnamed"));
     child.applyCustomMainForm(); // no content: nothing
     QCOMPARE(child.getFrame(), nullptr);
+}
+
+void tst_ZebMainForm::tabCloseGoesThroughTheForm()
+{
+    Form f;
+    f.addChild(QStringLiteral("A"));
+    QPointer<ZebMdiSubWindow> b = f.addChild(QStringLiteral("B"));
+    QMdiArea *area = f.form.getMdiArea();
+    area->setTabsClosable(true);
+    f.form.switchViewMode(2);
+    QCOMPARE(area->lineWidth(), 3);
+    QCoreApplication::processEvents();
+    QTabBar *tabs = area->findChild<QTabBar *>();
+    QVERIFY(tabs);
+    QSignalSpy requests(qobject_cast<ZebMdiArea *>(area), &ZebMdiArea::tabCloseRequested);
+    emit tabs->tabCloseRequested(1);
+    QCOMPARE(requests.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!b);
+    QCOMPARE(f.form.getSubWindowCount(), 1); // closed once, by the form
+}
+
+void tst_ZebMainForm::desktopSavedAndRestored()
+{
+    QTemporaryDir dir;
+    qputenv("GRIDLIFT_PROGRAM_DIR", QFile::encodeName(dir.filePath(QStringLiteral("no/such/program"))));
+    ZebDesktopSettings::setUserFolder(dir.filePath(QStringLiteral("user")));
+    {
+        Form f;
+        f.form.getDesktopSettings()->setValue(QStringLiteral("style"), QStringLiteral("ThemeID"), 6);
+        f.form.resize(640, 480);
+        f.form.saveDesktop();
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("user/DefaultDesktop.desktop.json"))));
+    }
+    Form g;
+    QVERIFY(g.form.loadDesktop());
+    QCOMPARE(g.form.getDesktopSettings()->value(QStringLiteral("style"), QStringLiteral("ThemeID")).toInt(), 6);
+    QCOMPARE(g.form.size(), QSize(640, 480));
+    ZebDesktopSettings::setUserFolder(QString());
+    qunsetenv("GRIDLIFT_PROGRAM_DIR");
 }
 
 QTEST_MAIN(tst_ZebMainForm)
