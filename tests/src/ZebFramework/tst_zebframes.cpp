@@ -104,6 +104,7 @@ private slots:
     void removePageDropsItsGroupRecords();
     void retranslateChangesRecordsOnly();
     void menuPathCreatesNestedMenusOnce();
+    void languageChangeRetitlesCommands();
     void normalLayoutPositions_data();
     void normalLayoutPositions();
     void normalLayoutWithoutNavigatorUsesStack();
@@ -428,6 +429,19 @@ void tst_ZebFrames::menuPathCreatesNestedMenusOnce()
     QCOMPARE(frame.actions().size(), 2);
     menuBar.removeAction(QStringLiteral("Tools|Export"), QStringLiteral("x"));
     QCOMPARE(exportMenu->actions().size(), 1);
+}
+
+void tst_ZebFrames::languageChangeRetitlesCommands()
+{
+    Host host({{QStringLiteral("PDF")}});
+    TestFrame *pdf = host.item(QStringLiteral("PDF"));
+    QAction *a = pdf->getActionContainer()->entryAt(0).qAction;
+    a->setText(QStringLiteral("stale"));
+    a->setToolTip(QStringLiteral("stale"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(pdf, &change);
+    QCOMPARE(a->text(), QStringLiteral("PDF-a"));
+    QCOMPARE(a->toolTip(), QStringLiteral("PDF-a"));
 }
 
 void tst_ZebFrames::normalLayoutPositions_data()

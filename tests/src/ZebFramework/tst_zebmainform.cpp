@@ -4,6 +4,7 @@
 #include <RibbonBar.h>
 #include <RibbonPage.h>
 #include <ZebDesktopSettings.h>
+#include <ZebException.h>
 #include <ZebMDIChild.h>
 #include <ZebMainForm.h>
 #include <ZebRibbonBar.h>
@@ -124,6 +125,8 @@ private slots:
     void quickAccessMenuLosesFirstAction();
     void childCaptionUnnamed();
     void tabCloseGoesThroughTheForm();
+    void setupContentFailureDropsContent();
+    void rebuildAttachesEveryToolBar();
     void desktopSavedAndRestored();
 };
 
@@ -377,6 +380,58 @@ void tst_ZebMainForm::desktopSavedAndRestored()
     QCOMPARE(g.form.size(), QSize(640, 480));
     ZebDesktopSettings::setUserFolder(QString());
     qunsetenv("GRIDLIFT_PROGRAM_DIR");
+}
+
+namespace {
+class FailingWorkspace : public TestWorkspace
+{
+public:
+    void bind(IZebService *) override { throw ZebException(QStringLiteral("Frame URL Error"), -1); }
+};
+class FailingChild : public TestChild
+{
+public:
+    using TestChild::TestChild;
+    QPointer<QObject> made;
+    ZebWorkSpaceFrame *createContentWidget() override
+    {
+        auto *w = new FailingWorkspace;
+        made = w;
+        return w;
+    }
+};
+} // namespace
+
+void tst_ZebMainForm::setupContentFailureDropsContent()
+{
+    Form f;
+    FailingChild child(&f.form, QStringLiteral("A"));
+    bool thrown = false;
+    try {
+        child.setupContent(nullptr, nullptr);
+    } catch (const ZebException &e) {
+        thrown = e.code() == -1;
+    }
+    QVERIFY(thrown);
+    QVERIFY(!child.made);
+    QCOMPARE(child.getContent(), nullptr);
+    child.activateWorkspace(); // no content: nothing
+}
+
+void tst_ZebMainForm::rebuildAttachesEveryToolBar()
+{
+    Form f;
+    ZebMdiSubWindow *a = f.addChild(QStringLiteral("Alpha"));
+    f.addChild(QStringLiteral("Beta"));
+    f.form.getMdiArea()->setActiveSubWindow(a);
+    auto *beta = static_cast<TestChild *>(f.form.getMdiArea()->subWindowList().at(1)->widget());
+    QVERIFY(!beta->getContent()->isActive());
+    QCOMPARE(f.pages(), QStringList({"Alpha"}));
+    beta->rebuildToolBars();
+    QVERIFY(f.pages().contains(QStringLiteral("Beta")));
+    QVERIFY(!beta->getContent()->isToolBarDetached());
+    QVERIFY(!beta->getContent()->getCurrentItem()->isToolBarDetached());
+    beta->refreshIcons();
 }
 
 QTEST_MAIN(tst_ZebMainForm)
