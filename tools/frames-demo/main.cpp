@@ -5,6 +5,8 @@
 // --state writes the active child, its frames and the ribbon's pages as JSON every 100 ms;
 // with --shot-dir a file "request" holding a name makes the demo save DIR/<name>.png.
 
+#include "DemoIconEngine.h"
+
 #include <QuillEngine.h>
 #include <QuillRibbonStatusBar.h>
 #include <QuillWorkspaceFrame.h>
@@ -49,7 +51,13 @@ namespace {
 class DemoCommand : public ZebAction
 {
 public:
-    explicit DemoCommand(const QString &name) : m_name(name) { getQAction()->setText(name); }
+    explicit DemoCommand(const QString &name) : m_name(name)
+    {
+        getQAction()->setText(name);
+        // A coloured tile with the name's initial; the colour follows the name.
+        const QColor colour = QColor::fromHsv(int(qHash(name) % 360), 170, 180);
+        getQAction()->setIcon(DemoIconEngine::icon(colour, name.left(1)));
+    }
     QString getName() override { return m_name; }
     QString getCaption() override { return m_name; }
 

@@ -137,6 +137,10 @@ def scenario(s, width):
     st = activate(s, "Sheets", "Sheets", "workspace|Sheet")
     if st["pages"] != ["Home", "Sheets"]:
         raise Failure("pages after switching back: %s" % st["pages"])
+    tab = next(t for t in st["tabs"] if t["text"] == "Sheets")
+    s.click_at(tab["rect"]["x"] + tab["rect"]["w"] // 2, tab["rect"]["y"] + tab["rect"]["h"] // 2)
+    s.wait(lambda st: st["currentPage"] == "Sheets", "the Sheets page shown")
+    s.shot("frames-%d-sheets" % width)
 
 
 def main():
