@@ -155,35 +155,36 @@ private:
     QStringList commands;
 };
 
+// offer: the item's name, its page's title, then its command names.
 class DemoPlugin : public ZebUIPlugin
 {
 public:
-    DemoPlugin(IZebUIService *owner, QStringList spec) : ZebUIPlugin(owner), spec(spec) {}
+    DemoPlugin(IZebUIService *owner, QStringList offer) : ZebUIPlugin(owner), offer(offer) {}
     void registerExtensions() override
     {
         addExtension(QStringLiteral("workspace"),
-                     new DemoExtension(dynamic_cast<ZebFrame *>(owner), spec.at(0), spec.at(1), spec.mid(2)));
+                     new DemoExtension(dynamic_cast<ZebFrame *>(owner), offer.at(0), offer.at(1), offer.mid(2)));
     }
 
 private:
-    QStringList spec;
+    QStringList offer;
 };
 
 class DemoFacade : public IZebUIPluginFacade, public IZebUIPluginFacadeManager
 {
 public:
-    explicit DemoFacade(const QStringList &spec) : spec(spec) {}
+    explicit DemoFacade(const QStringList &offer) : offer(offer) {}
     void initFacade(void *) override {}
     IZebUIPlugin *createUIPlugin(IZebUIService *owner) override
     {
-        auto *p = new DemoPlugin(owner, spec);
+        auto *p = new DemoPlugin(owner, offer);
         p->registerExtensions();
         return p;
     }
     QList<IZebUIPluginFacade *> getFacades() override { return {this}; }
 
 private:
-    QStringList spec;
+    QStringList offer;
 };
 
 class DemoWorkspace : public OrbUtilityWorkSpaceFrame
@@ -196,8 +197,8 @@ public:
 class DemoChild : public ZebMDIChild
 {
 public:
-    DemoChild(IZebMainForm *owner, const QStringList &spec, bool engineFrame)
-        : ZebMDIChild(owner, &facade), facade(spec), engineFrame(engineFrame)
+    DemoChild(IZebMainForm *owner, const QStringList &offer, bool engineFrame)
+        : ZebMDIChild(owner, &facade), facade(offer), engineFrame(engineFrame)
     {
     }
     ZebWorkSpaceFrame *createContentWidget() override
@@ -232,9 +233,9 @@ public:
         setStatusBar(bar);
         bar->initCustomBar();
     }
-    ZebMdiSubWindow *addChild(const QString &title, const QStringList &spec, bool engineFrame)
+    ZebMdiSubWindow *addChild(const QString &title, const QStringList &offer, bool engineFrame)
     {
-        auto *child = new DemoChild(this, spec, engineFrame);
+        auto *child = new DemoChild(this, offer, engineFrame);
         auto *sub = new ZebMdiSubWindow;
         sub->setWindowTitle(title);
         sub->setChild(child);
