@@ -225,12 +225,15 @@ void tst_ZebFrames::switchingKeepsOrReleasesItems()
     pdf->release = false;
     QVERIFY(host.workspace->showItem(QStringLiteral("Sheet")));
     QVERIFY(pdf && pdf->isHidden());
+    QCOMPARE(host.pages(), QStringList({"Sheet"})); // the hidden item's page left the ribbon
     QCOMPARE(host.workspace->findItemFrame(QStringLiteral("PDF")), static_cast<IZebFrame *>(pdf.data()));
     QPointer<TestFrame> sheet = host.item(QStringLiteral("Sheet"));
     QVERIFY(host.workspace->showItem(QStringLiteral("PDF")));
     QCOMPARE(host.item(QStringLiteral("PDF")), pdf.data());
     QVERIFY(!pdf->isHidden());
     QVERIFY(!sheet); // released when hidden
+    QCOMPARE(host.pages(), QStringList({"PDF"}));
+    QCOMPARE(host.buttons(QStringLiteral("PDF")), QStringList({"PDF-a", "PDF-b"}));
     QCOMPARE(host.workspace->findItemFrame(QStringLiteral("Sheet")), nullptr);
     QVERIFY(host.workspace->showItem(QStringLiteral("PDF")));
     QVERIFY(!host.workspace->showItem(QStringLiteral("Unknown")));
