@@ -284,7 +284,7 @@ public:
     explicit PdfExtension(ZebFrame *workspace) : workspace(workspace) {}
     void registerFactories(QVector<IZebFrameFactory *> &factories) override
     {
-        factories.append(new ZebFrameFactory<ZebFrame>(workspace, ZebFrame::NameRecord{QStringLiteral("PDF")}));
+        factories.append(new ZebFrameFactory<ZebFrame>(workspace, ZebFrame::NameRecord{QStringLiteral("PDF"), {}, {}, -1}));
     }
 
 private:
