@@ -1,4 +1,8 @@
 #include <QuillEngine.h>
+#include <QuillWorkspaceFrame.h>
+
+#include <ZebFrameExtension.h>
+#include <ZebUIPluginList.h>
 
 #include <OrbAppInfo.h>
 #include <OrbCollector.h>
@@ -33,7 +37,9 @@ private slots:
     void openFilePassesTextUnchanged();
     void metaObjectLayout();
     void registeredAsApplicationEngine();
-    void workspaceFrameStartsNull();
+    void workspaceFrameCreatedOnce();
+    void workspaceWithoutPluginShowsNothing();
+    void workspaceShowsPluginItem();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -240,11 +246,89 @@ void tst_QuillEngine::registeredAsApplicationEngine()
     QCOMPARE(OrbUtilityApp::getOrbEngine(), nullptr);
 }
 
-void tst_QuillEngine::workspaceFrameStartsNull()
+void tst_QuillEngine::workspaceFrameCreatedOnce()
 {
-    QCOMPARE(m_engine->getOrCreateWorkSpaceFrame(), nullptr);
-    QCOMPARE(m_engine->getOrCreateWorkSpaceFrame(), m_engine->getOrCreateWorkSpaceFrame());
+    OrbUtilityWorkSpaceFrame *frame = m_engine->getOrCreateWorkSpaceFrame();
+    QVERIFY(frame);
+    QVERIFY(qobject_cast<QuillWorkspaceFrame *>(frame));
+    QCOMPARE(m_engine->getOrCreateWorkSpaceFrame(), frame);
+    QCOMPARE(frame->getFrameURL(), QStringLiteral("workspace"));
+    QCOMPARE(frame->getFrameName(), QStringLiteral("workspace"));
+
+    // The child window that held the frame is gone: the next request makes a new one.
+    delete frame;
+    OrbUtilityWorkSpaceFrame *next = m_engine->getOrCreateWorkSpaceFrame();
+    QVERIFY(next);
+    QCOMPARE(m_engine->getOrCreateWorkSpaceFrame(), next);
+    delete next;
 }
 
-QTEST_GUILESS_MAIN(tst_QuillEngine)
+void tst_QuillEngine::workspaceWithoutPluginShowsNothing()
+{
+    std::unique_ptr<OrbUtilityWorkSpaceFrame> frame(m_engine->getOrCreateWorkSpaceFrame());
+    frame->bind(nullptr);
+    QVERIFY(frame->isActive());
+    QCOMPARE(frame->findItemFrame(QStringLiteral("PDF")), nullptr);
+    QCOMPARE(frame->getCurrentItem(), nullptr);
+    QVERIFY(!frame->showItem(QStringLiteral("PDF")));
+    // A single unknown name opens nothing and throws nothing.
+    frame->openFrame(QStringLiteral("workspace|PDF"), QStringLiteral("x"));
+    QCOMPARE(frame->getCurrentItem(), nullptr);
+}
+
+namespace {
+// A plug-in whose extension for "workspace" registers the item "PDF".
+class PdfExtension : public ZebFrameExtension
+{
+public:
+    explicit PdfExtension(ZebFrame *workspace) : workspace(workspace) {}
+    void registerFactories(QVector<IZebFrameFactory *> &factories) override
+    {
+        factories.append(new ZebFrameFactory<ZebFrame>(workspace, ZebFrame::NameRecord{QStringLiteral("PDF"), {}, {}, -1}));
+    }
+
+private:
+    ZebFrame *workspace;
+};
+
+class PdfPlugin : public ZebUIPlugin
+{
+public:
+    using ZebUIPlugin::ZebUIPlugin;
+    void registerExtensions() override
+    {
+        addExtension(QStringLiteral("workspace"), new PdfExtension(dynamic_cast<ZebFrame *>(owner)));
+    }
+};
+
+class PdfFacade : public IZebUIPluginFacade, public IZebUIPluginFacadeManager
+{
+public:
+    void initFacade(void *) override {}
+    IZebUIPlugin *createUIPlugin(IZebUIService *owner) override
+    {
+        auto *plugin = new PdfPlugin(owner);
+        plugin->registerExtensions();
+        return plugin;
+    }
+    QList<IZebUIPluginFacade *> getFacades() override { return {this}; }
+};
+} // namespace
+
+void tst_QuillEngine::workspaceShowsPluginItem()
+{
+    PdfFacade facade;
+    std::unique_ptr<OrbUtilityWorkSpaceFrame> frame(m_engine->getOrCreateWorkSpaceFrame());
+    frame->setFacadeManager(&facade);
+    frame->bind(nullptr);
+    ZebFrame *pdf = frame->getCurrentItem();
+    QVERIFY(pdf);
+    QCOMPARE(frame->getCurrentItemName(), QStringLiteral("PDF"));
+    QCOMPARE(pdf->getFrameURL(), QStringLiteral("workspace|PDF"));
+    QVERIFY(pdf->isActive());
+    frame->openFrame(QStringLiteral("workspace|PDF"), QStringLiteral("page=2"));
+    QCOMPARE(frame->getCurrentItem(), pdf);
+}
+
+QTEST_MAIN(tst_QuillEngine)
 #include "tst_quillengine.moc"
