@@ -5,8 +5,4 @@
     <name>ZebWorkSpaceFrame</name>
     <message><source>Frame URL Error</source><translation>Frame URL Error</translation></message>
 </context>
-<context>
-    <name>DuxRibbonPageSystemRecentFileList</name>
-    <message><source>Remove from list</source><translation>Remove from list</translation></message>
-</context>
 </TS>
