@@ -205,7 +205,7 @@ int paperLevel(Pix *gray)
     return best;
 }
 
-double estimateGlyphHeight(Pix *binary)
+double estimateGlyphHeight(Pix *binary, int *letters)
 {
     const std::vector<LayoutBox> boxes = componentBoxes(binary);
     const int H = pixGetHeight(binary);
@@ -214,6 +214,8 @@ double estimateGlyphHeight(Pix *binary)
         if (b.height() >= 4 && b.width() <= 4 * b.height() && b.height() <= H / 2 && b.width() >= 2)
             heights.push_back(b.height());
     }
+    if (letters)
+        *letters = int(heights.size());
     if (heights.size() < 2)
         return 0.0;
     return median(heights);

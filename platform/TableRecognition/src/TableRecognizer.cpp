@@ -64,6 +64,7 @@ struct WorkingPicture {
     double glyph = 0;   // glyph height in the input picture's pixels
     double scale = 1.0; // working pixels per input pixel
     double skewDegrees = 0.0;
+    int letters = 0;    // letter-sized components, for guessing the work ahead
 };
 
 RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const ReadingTuning &t = kReadingTuning)
@@ -79,7 +80,7 @@ RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const R
         if (level < 0)
             return RecognitionError::NoTable;
         PixPtr bin(pixThresholdToBinary(small.get(), level));
-        glyph = estimateGlyphHeight(bin.get()) / reduce;
+        glyph = estimateGlyphHeight(bin.get(), &out.letters) / reduce;
     }
     if (glyph <= 0)
         return RecognitionError::NoTable;
@@ -141,24 +142,18 @@ struct TableRecognizer::Private {
     Timings timings;
 
     RecognitionError run(const std::string &path, TableModel &model);
-    bool ensurePool(const std::string &models);
+    // Starts loading the OCR engines for models, unless they are loaded already.
+    void startPool(const std::string &models);
 };
 
-bool TableRecognizer::Private::ensurePool(const std::string &models)
+void TableRecognizer::Private::startPool(const std::string &models)
 {
     if (pool && poolModels == models)
-        return true;
-    int threads = options.threads;
-    if (threads <= 0)
-        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
-    pool.reset(new OcrEnginePool(options.dataPath, models, threads));
+        return;
+    const int engines = options.threads > 0 ? options.threads : std::clamp(usableProcessors(), 1, 4);
+    pool.reset(new OcrEnginePool(options.dataPath, models, engines));
     poolModels = models;
-    if (!pool->init()) {
-        pool.reset();
-        poolModels.clear();
-        return false;
-    }
-    return true;
+    pool->prepare(1);
 }
 
 RecognitionError TableRecognizer::Private::run(const std::string &path, TableModel &model)
@@ -166,6 +161,9 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     const auto start = std::chrono::steady_clock::now();
     timings = Timings();
     model = TableModel();
+    // The first engine loads while the picture is decoded and analysed.
+    const std::vector<std::string> models = ocrModelsForLanguages(options.languages);
+    startPool(joinedModels(models));
 
     LoadedPicture picture;
     if (const RecognitionError e = loadPicture(path, options.maxPixels, picture); e != RecognitionError::None)
@@ -185,7 +183,12 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     if (const RecognitionError e = prepareWorkingPicture(std::move(picture.gray), work); e != RecognitionError::None)
         return e;
     model.skewDegrees = work.skewDegrees;
+    const double scale = work.scale;
     timings.prepareMs = msSince(prepStart);
+    // More engines, loading alongside the layout, where the text will keep them busy
+    // for longer than they take to load.
+    const ReadingTuning &t = kReadingTuning;
+    pool->prepare((work.letters / t.lettersPerLine + t.linesPerEngine - 1) / t.linesPerEngine);
     if (cancelled)
         return RecognitionError::Cancelled;
 
@@ -198,13 +201,12 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     if (found.rows == 0 || found.cols == 0 || found.cells.empty())
         return RecognitionError::NoTable;
 
-    const std::vector<std::string> models = ocrModelsForLanguages(options.languages);
     const bool decimalComma = modelsUseDecimalComma(models);
     WorkGrid grid = workGridFromLayout(found);
     spanHeadingsOverRules(grid);
     std::unique_ptr<TextLayerMatch> match;
     if (!picture.layerWords.empty()) {
-        match.reset(new TextLayerMatch(picture.layerWords, work.scale, model.skewDegrees, pixGetWidth(work.pix.get()),
+        match.reset(new TextLayerMatch(picture.layerWords, scale, model.skewDegrees, pixGetWidth(work.pix.get()),
                                        pixGetHeight(work.pix.get())));
         if (match->unusableShare() <= kReadingTuning.maxUnusableLayerShare) {
             joinCellsSplittingWords(grid, *match);
@@ -214,15 +216,18 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     if (cancelled)
         return RecognitionError::Cancelled;
 
-    const auto initStart = std::chrono::steady_clock::now();
-    if (!ensurePool(joinedModels(models)))
-        return RecognitionError::LanguageMissing;
-    timings.engineInitMs = msSince(initStart);
-    if (cancelled)
-        return RecognitionError::Cancelled;
-
     const auto ocrStart = std::chrono::steady_clock::now();
     const LineJobs lines = cropLines(work.pix.get(), grid);
+    pool->prepare(int((lines.size() + t.linesPerEngine - 1) / t.linesPerEngine));
+    const auto initStart = std::chrono::steady_clock::now();
+    if (!pool->waitFirst()) {
+        pool.reset();
+        return RecognitionError::LanguageMissing;
+    }
+    timings.engineInitMs = msSince(initStart);
+    timings.engines = pool->preparedCount();
+    if (cancelled)
+        return RecognitionError::Cancelled;
     std::vector<OcrEnginePool::Text> texts(lines.size());
     LayerPlan plan = planLayer(match.get(), grid, lines);
     readLines(*pool, lines, plan.toRead, texts, &cancelled);
@@ -254,7 +259,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
 
     const int pictureWidth = model.pictureWidth, pictureHeight = model.pictureHeight;
     const double skew = model.skewDegrees;
-    model = modelFromGrid(grid, work.scale, decimalComma);
+    model = modelFromGrid(grid, scale, decimalComma);
     model.pictureWidth = pictureWidth;
     model.pictureHeight = pictureHeight;
     model.skewDegrees = skew;

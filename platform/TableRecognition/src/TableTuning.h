@@ -116,6 +116,8 @@ struct ReadingTuning {
     float rereadBelowConfidence = 0.90f; // lines read with less confidence are read again, larger
     double rereadScale = 1.33;
     double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character
+    int linesPerEngine = 12;             // an engine loads in about the time another reads this many lines
+    int lettersPerLine = 6;              // letter-sized components per text line, to guess the lines ahead
 
     // Text layer policy
     double maxUnusableLayerShare = 0.05; // at most this share of characters no font maps to text
