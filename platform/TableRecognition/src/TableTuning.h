@@ -51,6 +51,10 @@ struct LayoutTuning {
 
     // Glyphs and the table's extent
     double minGlyphSize = 0.12;          // smaller components are specks
+    double maxSpeck = 0.3;               // a dot smaller than this (a period's size) ...
+    double speckIsolation = 0.8;         // ... with no letter this near is noise, not punctuation,
+    double dotRowGap = 1.0;              // ... unless it is one of dots typed in a row ("..") this close
+    double dotRowLevel = 0.08;           // ... on one level
     double minRemnantLength = 5.0;       // long and thin components are left-over rule pieces,
     double maxRemnantThickness = 0.3;    // not glyphs
     double frameSlack = 2.5;             // a rule this close around the text frames the table

@@ -133,6 +133,7 @@ private slots:
     void shadedHeaderTurnsDark();
     void textLines();
     void dotLeadersAreNotText();
+    void specksDroppedTypedDotsKept();
     void gridFromRules();
     void gridFromWhitespace();
     void bodyDecidesColumnsUnderWideHeading();
@@ -243,6 +244,30 @@ void TstTableStages::dotLeadersAreNotText()
         // The label ends where it ends without its dots.
         QVERIFY(std::abs(p.front().box.x1 - without.lines.bands[i].phrases.front().box.x1) <= 2);
     }
+}
+
+void TstTableStages::specksDroppedTypedDotsKept()
+{
+    // Paper noise: single dots apart from any letter. Typed dots stay: a decimal point,
+    // and ".." standing alone for a missing value.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Austria"}, {0, 1, "3.5"},
+        {1, 0, "Finland"}, {1, 1, ".."},
+    };
+    QImage image = drawTable({260, 140}, 2, cells, false);
+    const QImage clean = image;
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPoint noise[] = {{180, 30}, {230, 118}, {120, 74}, {400, 40}, {60, 150}};
+    for (const QPoint &n : noise)
+        p.drawEllipse(n, 2, 2);
+    p.end();
+    const Staged noisy = runStages(image);
+    const Staged plain = runStages(clean);
+    QCOMPARE(noisy.glyphs.size(), plain.glyphs.size());
+    QCOMPARE(int(noisy.lines.bands.size()), 2);
+    QCOMPARE(int(noisy.lines.bands[1].phrases.size()), 2); // "Finland" and ".."
 }
 
 void TstTableStages::gridFromRules()
