@@ -39,7 +39,9 @@ struct LayoutTuning {
     int paleRuleBelowPaper = 28;         // pale (grey) rules are found this far below the paper level
     double letterBandAroundRun = 0.12;   // the strips above and below a run checked for letter ink
     double letterInkBesideRun = 0.35;    // ink share on both sides that makes a run a line of bold letters
+    float minRuleContrast = 20;          // a rule is this much darker than the lighter of its two sides
     double minShadedBlockHeight = 0.8;   // thinner thick runs are heavy rules, thicker ones shading
+    double minMixedShare = 0.15;         // dark strokes and shading grey both over this share of a run: letters
     double stemMeetsRuleReach = 0.15;    // how near an upright stroke's end must come to a horizontal rule
     double maxLetterStem = 3.0;          // shorter uprights that meet no rule are letter stems
     double maxHeavyRuleWidth = 0.8;      // an upright wider than a rule still counts when it is slender

@@ -131,6 +131,7 @@ private slots:
     void rulesFound_data();
     void rulesFound();
     void shadedHeaderTurnsDark();
+    void lettersOnNoisyShadingAreNotRules();
     void textLines();
     void dotLeadersAreNotText();
     void specksDroppedTypedDotsKept();
@@ -205,6 +206,43 @@ void TstTableStages::shadedHeaderTurnsDark()
     QVERIFY2(header > body / 2 && header < 2 * body, qPrintable(QString("%1 %2").arg(header).arg(body)));
     const Staged s = runStages(image);
     QCOMPARE(int(s.lines.bands.size()), 4);
+}
+
+void TstTableStages::lettersOnNoisyShadingAreNotRules()
+{
+    // Bold labels on pale shading, speckled as a scan is: the shading's grey between the
+    // letters must not join their strokes into rules through the text.
+    QVector<FixtureCell> cells = plainCells(5, 2);
+    for (FixtureCell &c : cells) {
+        if (c.col == 0) {
+            c.fill = QColor(205, 205, 205);
+            c.bold = true;
+            c.text = QStringLiteral("Hydrofluorocarbons");
+        }
+    }
+    QImage image = drawTable({360, 160}, 5, cells, false).convertToFormat(QImage::Format_Grayscale8);
+    // Uneven shading as a scan shows it: blotches of paper-light grey.
+    quint32 seed = 7;
+    for (int y = 0; y + 3 < image.height(); y += 3) {
+        for (int x = 0; x + 3 < image.width(); x += 3) {
+            seed = seed * 1664525u + 1013904223u;
+            if ((seed >> 24) >= 70)
+                continue;
+            for (int dy = 0; dy < 3; ++dy) {
+                uchar *line = image.scanLine(y + dy);
+                for (int dx = 0; dx < 3; ++dx) {
+                    if (line[x + dx] > 150 && line[x + dx] < 230)
+                        line[x + dx] = 236;
+                }
+            }
+        }
+    }
+    const Staged s = runStages(image);
+    QCOMPARE(int(s.lines.bands.size()), 5);
+    for (const Rule &r : s.rules.horizontal) {
+        for (const Band &b : s.lines.bands)
+            QVERIFY2(r.pos < b.y0 + 2 || r.pos > b.y1 - 2, qPrintable(QString("rule at %1").arg(r.pos)));
+    }
 }
 
 void TstTableStages::textLines()
