@@ -57,6 +57,9 @@ void joinHeadingPhrases(WorkGrid &grid, const TextLayerMatch &match, bool decima
 
 // After reading.
 void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
+// Heading lines stacked over headings of the next line, as close as lines of one cell
+// and closer than the body's rows, are the upper lines of those headings.
+void joinStackedHeadingLines(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
 void joinContinuationLines(WorkGrid &grid, bool decimalComma);
 void splitRunTogetherNumbers(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
 

@@ -254,6 +254,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
 
     fillTexts(grid, lines.owner, texts);
     mergeStackedHeader(grid, decimalComma);
+    joinStackedHeadingLines(grid, decimalComma);
     joinContinuationLines(grid, decimalComma);
     splitRunTogetherNumbers(grid, decimalComma);
 

@@ -143,6 +143,7 @@ private slots:
     void continuationLines();
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
+    void stackedHeadingLinesJoin();
     void runTogetherNumbersSplit();
     void spannerHeadingWidened();
     void thousandsRegrouped();
@@ -416,6 +417,48 @@ void TstTableStages::headerWithoutClosingLineStaysRows()
     const QStringList before = rowsOf(grid);
     mergeStackedHeader(grid, false);
     QCOMPARE(rowsOf(grid), before);
+}
+
+void TstTableStages::stackedHeadingLinesJoin()
+{
+    // "Unadjusted" over "odds ratio": one heading; the body's rows lie farther apart than
+    // the heading's lines. Text lines of handGrid are 20 px high in 40 px rows.
+    const TextRows rows{{"", "Unadjusted", "", ""},
+                        {"Group", "odds ratio", "no.", "(%)"},
+                        {"Male", "1.2", "1,170", "1.9"},
+                        {"Female", "1.1", "1,207", "2.4"},
+                        {"Total", "1.0", "2,377", "2.1"}};
+    WorkGrid grid = handGrid(rows);
+    for (WorkCell &w : grid.cells) {
+        for (LayoutBox &l : w.lines) {
+            if (w.row == 0)
+                l.y0 += 12, l.y1 += 12; // the heading's first line just above its second
+        }
+    }
+    joinStackedHeadingLines(grid, false);
+    QCOMPARE(rowsOf(grid).front(), QString("Group|Unadjusted/odds ratio|no.|(%)"));
+    QCOMPARE(grid.rows, 4);
+    QCOMPARE(grid.rowEdges, (std::vector<int>{0, 80, 120, 160, 200}));
+
+    // A heading over two columns, cut by their boundary at a word gap, stays a row.
+    WorkGrid spanner = handGrid({{"", "Design", "effect", ""},
+                                 {"Group", "1.0", "1.1", "1.2"},
+                                 {"Male", "800", "880", "960"},
+                                 {"Female", "160", "176", "192"},
+                                 {"Total", "80", "88", "96"}});
+    for (WorkCell &w : spanner.cells) {
+        for (LayoutBox &l : w.lines) {
+            if (w.row == 0 && w.col == 1)
+                l.x0 = 120, l.x1 = 195;
+            if (w.row == 0 && w.col == 2)
+                l.x0 = 205, l.x1 = 260;
+            if (w.row == 0)
+                l.y0 += 12, l.y1 += 12;
+        }
+    }
+    const QStringList before = rowsOf(spanner);
+    joinStackedHeadingLines(spanner, true); // decimal comma: "1.0" is then no number
+    QCOMPARE(rowsOf(spanner), before);
 }
 
 void TstTableStages::runTogetherNumbersSplit()
