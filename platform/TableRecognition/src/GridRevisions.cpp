@@ -808,6 +808,63 @@ TableModel modelFromGrid(const WorkGrid &grid, double scale, bool decimalComma)
     return model;
 }
 
+namespace {
+
+// What a number's separators say about its decimal mark: 1 a comma, -1 a point, 0 nothing
+// ("1,234" reads both ways).
+int decimalEvidence(const std::string &text)
+{
+    std::vector<std::pair<char, int>> seps; // separator, digits after it up to the next
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ',' && text[i] != '.')
+            continue;
+        int digits = 0;
+        while (i + 1 + digits < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1 + digits])))
+            ++digits;
+        seps.push_back({text[i], digits});
+    }
+    if (seps.empty())
+        return 0;
+    const char last = seps.back().first;
+    for (const auto &s : seps) {
+        if (s.first != last)
+            return last == ',' ? 1 : -1; // both kinds: the last one is the decimal mark
+    }
+    if (seps.size() >= 2)
+        return last == ',' ? -1 : 1; // one kind, repeated: thousands
+    if (seps.back().second != 3)
+        return last == ',' ? 1 : -1; // not a group of three: the decimal mark
+    return 0;
+}
+
+} // namespace
+
+void chooseDecimalMarks(TableModel &model, bool decimalComma)
+{
+    std::vector<int> columnVote(model.cols, 0);
+    int tableVote = 0;
+    for (const TableCell &cell : model.cells) {
+        if (cell.type != CellValueType::Number || cell.col < 0 || cell.col >= model.cols)
+            continue;
+        const int e = decimalEvidence(cell.text);
+        columnVote[cell.col] += e;
+        tableVote += e;
+    }
+    for (TableCell &cell : model.cells) {
+        if (cell.text.empty() || cell.col < 0 || cell.col >= model.cols || decimalEvidence(cell.text) != 0)
+            continue;
+        const int vote = columnVote[cell.col] != 0 ? columnVote[cell.col] : tableVote;
+        const bool comma = vote > 0 ? true : vote < 0 ? false : decimalComma;
+        if (comma == decimalComma)
+            continue;
+        const CellValue value = parseCellValue(cell.text, comma);
+        if (value.type == CellValueType::Number && cell.type == CellValueType::Number) {
+            cell.number = value.number;
+            cell.numberFormat = value.numberFormat;
+        }
+    }
+}
+
 void regroupThousands(TableModel &model, bool decimalComma)
 {
     for (int col = 0; col < model.cols; ++col) {

@@ -65,6 +65,9 @@ void splitRunTogetherNumbers(WorkGrid &grid, bool decimalComma, const ReadingTun
 
 // The model in picture coordinates (working-picture positions divided by scale).
 TableModel modelFromGrid(const WorkGrid &grid, double scale, bool decimalComma);
+// The decimal mark of numbers that read both ways ("37,269") follows the numbers of
+// their column that show it ("42,183.91"), else those of the table, else the language.
+void chooseDecimalMarks(TableModel &model, bool decimalComma);
 // A column of whole numbers with thousands separators: a number there that reads as
 // three decimals behind the other separator is read with the separators swapped.
 void regroupThousands(TableModel &model, bool decimalComma);

@@ -147,6 +147,7 @@ private slots:
     void runTogetherNumbersSplit();
     void spannerHeadingWidened();
     void thousandsRegrouped();
+    void decimalMarkFromTheColumn();
 };
 
 void TstTableStages::rulesFound_data()
@@ -496,6 +497,22 @@ void TstTableStages::thousandsRegrouped()
     QCOMPARE(model.cellAt(2, 1)->number, 80000.0);
     QCOMPARE(model.cellAt(4, 1)->number, 3.5);
     QCOMPARE(model.cellAt(1, 1)->number, 12400.0);
+}
+
+void TstTableStages::decimalMarkFromTheColumn()
+{
+    // A Portuguese table (decimal comma by its language) that writes points as decimals:
+    // "37,269" beside "42,183.91" is 37269. A column that shows nothing follows the table;
+    // a table that shows nothing follows the language.
+    WorkGrid grid = handGrid({{"Item", "Value", "Count"}, {"A", "42,183.91", "12,500"}, {"B", "37,269", "1,250"}});
+    TableModel model = modelFromGrid(grid, 1.0, true);
+    chooseDecimalMarks(model, true);
+    QCOMPARE(model.cellAt(2, 1)->number, 37269.0);
+    QCOMPARE(model.cellAt(1, 2)->number, 12500.0);
+    WorkGrid plain = handGrid({{"Item", "Value"}, {"A", "37,269"}, {"B", "1,250"}});
+    TableModel language = modelFromGrid(plain, 1.0, true);
+    chooseDecimalMarks(language, true);
+    QCOMPARE(language.cellAt(1, 1)->number, 37.269);
 }
 
 QTEST_MAIN(TstTableStages)
