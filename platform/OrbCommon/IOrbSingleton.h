@@ -4,11 +4,20 @@
 
 #include <cstdlib>
 
+// The instance pointer must be one symbol for the whole process, also where
+// a library is built with hidden symbols; otherwise every library would make
+// its own instance.
+#if defined(__GNUC__)
+#define ORB_SINGLETON_VISIBLE __attribute__((visibility("default")))
+#else
+#define ORB_SINGLETON_VISIBLE
+#endif
+
 // One process-wide instance of T, created on first use. T befriends
 // IOrbSingleton<T> and keeps its constructor and destructor protected.
 // Creation is double-checked under m_cMutex; delInstance runs at process exit.
 template <typename T>
-class IOrbSingleton
+class ORB_SINGLETON_VISIBLE IOrbSingleton
 {
 public:
     static T *getInstance()
