@@ -1090,7 +1090,7 @@ private:
 class StylesPatch
 {
 public:
-    StylesPatch(BookImpl &book, pugi::xml_node root) : m_book(book), m_root(root), m_prefix(prefixOf(root)) {}
+    explicit StylesPatch(pugi::xml_node root) : m_root(root), m_prefix(prefixOf(root)) {}
 
     void numFmt(int id, const std::string &code)
     {
@@ -1242,7 +1242,6 @@ private:
         });
     }
 
-    BookImpl &m_book;
     pugi::xml_node m_root;
     std::string m_prefix;
     std::map<std::string, unsigned> m_fonts, m_fills, m_borders;
@@ -1355,7 +1354,6 @@ bool PackageEditor::write(std::string *out, std::string *error)
     }
 
     // New sheet parts.
-    std::string sheetIdMaxText;
     unsigned maxSheetId = 0;
     for (pugi::xml_node s : original)
         maxSheetId = std::max(maxSheetId, s.attribute("sheetId").as_uint(0));
@@ -1716,7 +1714,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
             ov.append_attribute("ContentType").set_value(kStylesType);
             typesChanged = true;
         }
-        StylesPatch patch(m_book, styles.document_element());
+        StylesPatch patch(styles.document_element());
         for (const auto &[id, text] : changedNumFmts)
             patch.numFmt(id, text);
         if (pkg.xfCount == 0 && !changedFormats.empty() && changedFormats[0] != 0)
