@@ -1000,10 +1000,11 @@ public:
                 m_index.emplace(lower(part), zip_uint64_t(index));
         }
         // Fast compression, as spreadsheet programs write: the bulk of a save's
-        // time is here. (libzip drops the level when the method named is the
-        // entry's stored one, so the default method is named, which deflates.)
+        // time is here. (libzip drops the level when the method named equals
+        // the entry's stored one, which is "default" for a new entry, so the
+        // other name of deflate is used.)
         if (ok)
-            zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFAULT, 1);
+            zip_set_file_compression(m_zip, zip_uint64_t(index), it != m_index.end() ? ZIP_CM_DEFAULT : ZIP_CM_DEFLATE, 1);
         if (!ok) {
             if (src)
                 zip_source_free(src);

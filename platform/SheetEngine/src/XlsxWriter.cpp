@@ -243,10 +243,16 @@ bool replaceEntry(zip_t *z, const char *name, const std::string &data)
         std::free(copy);
         return false;
     }
-    if (zip_file_add(z, name, src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    const bool existed = zip_name_locate(z, name, 0) >= 0;
+    const zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
         zip_source_free(src);
         return false;
     }
+    // Fast compression. libzip keeps the level only when the method named
+    // differs from the entry's stored one ("default" for a new entry), so
+    // deflate goes by its other name where it is the stored method.
+    zip_set_file_compression(z, zip_uint64_t(index), existed ? ZIP_CM_DEFAULT : ZIP_CM_DEFLATE, 1);
     return true;
 }
 
