@@ -931,7 +931,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                     SheetImpl::RowData &data = sheet->rows()[r];
                     bool good = false;
                     const double h = ht ? toNumber(*ht, &good) : -1;
-                    data.height = good && h >= 0 && h <= 409.5 ? float(h) : -1.0f;
+                    // Taller than allowed reads as the tallest, as spreadsheet programs show it.
+                    data.height = good && h >= 0 ? float(std::min(h, 409.5)) : -1.0f;
                     if (ht && data.height < 0)
                         noteRepair(RepairRowHeight);
                     data.hidden = truthy(hidden);
@@ -1254,7 +1255,7 @@ std::string XlsxReader::repairText() const
         "value(s) that are not numbers were left empty",
         "formula(s) sharing a missing master formula were dropped",
         "cell(s) referring to a missing style got the default style",
-        "row height(s) out of range were reset",
+        "row height(s) that are not numbers were reset",
         "sheet(s) with an invalid or duplicate name were renamed",
         "sheet(s) without a sheet part were left out",
         "package relationship(s) naming no workbook part were bypassed",

@@ -150,6 +150,8 @@ TEST(SheetEngineRepair, RepairsAreReportedAndMakeTheBookNotLossless)
         {"damaged reference", R"(<row r="1"><c r="A1"><v>1</v></c><c r="?!"><v>2</v></c></row>)", "damaged reference"},
         {"duplicate cell", R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c></row>)", "duplicate cell"},
         {"not a number", R"(<row r="1"><c r="A1"><v>abc</v></c></row>)", "not numbers"},
+        {"too tall a row reads as the tallest", R"(<row r="1" ht="627"><c r="A1"><v>1</v></c></row>)", ""},
+        {"a row height that is not a number", R"(<row r="1" ht="tall"><c r="A1"><v>1</v></c></row>)", "row height"},
     };
     for (const auto &c : cases) {
         const fs::path p = minimalBook("repair.xlsx", c.rows);
@@ -161,8 +163,12 @@ TEST(SheetEngineRepair, RepairsAreReportedAndMakeTheBookNotLossless)
             EXPECT_FALSE(book->isLosslessEditable()) << c.name;
         } else {
             EXPECT_EQ(said, "") << c.name;
+            EXPECT_TRUE(book->isLosslessEditable()) << c.name;
         }
     }
+    BookPtr tall(createXLSBook(false));
+    ASSERT_TRUE(tall->load(minimalBook("tall.xlsx", R"(<row r="1" ht="627"><c r="A1"><v>1</v></c></row>)").wstring().c_str()));
+    EXPECT_DOUBLE_EQ(tall->getSheet(0)->rowHeight(0), 409.5);
     BookPtr fresh(createXLSBook(false));
     EXPECT_STREQ(fresh->repairMessage(), L"");
     EXPECT_FALSE(fresh->isLosslessEditable());
