@@ -12,6 +12,10 @@ if [ "${1:-}" = --calc ]; then calc=1; shift; fi
 folder=${1:-${GRIDLIFT_SHARED_TESTDATA:-$top/../shared/testdata}/xlsx}
 bin=${GRIDLIFT_PROGRAM_DIR:-$top/build/bin}
 python=/usr/bin/python3
+if [ ! -d "$folder" ] || ! /usr/bin/python3 -c 'import openpyxl' 2>/dev/null; then
+    echo "skipped: no workbooks in $folder or no python3-openpyxl"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin/xls-rowheights" make "$work/result.xlsx" 60 || exit 2
