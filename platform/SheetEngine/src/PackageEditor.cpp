@@ -818,6 +818,18 @@ bool setTabSelectedText(std::string *xml, bool selected)
     return false;
 }
 
+// The root's first sheetView, made when there is none.
+pugi::xml_node firstViewOf(pugi::xml_node root)
+{
+    pugi::xml_node views = ensureChild(root, "sheetViews", kWorksheetOrder);
+    pugi::xml_node view = childNamed(views, "sheetView");
+    if (!view) {
+        view = views.append_child((prefixOf(root) + "sheetView").c_str());
+        view.append_attribute("workbookViewId").set_value("0");
+    }
+    return view;
+}
+
 bool tabSelected(pugi::xml_node root)
 {
     const char *v = childNamed(childNamed(root, "sheetViews"), "sheetView").attribute("tabSelected").value();
@@ -1599,27 +1611,31 @@ bool PackageEditor::write(std::string *out, std::string *error)
                 patch.writePrintGridlines(root);
             changed = true;
         }
-        if (selectionChanged && (parsed || i == active)) {
-            if (!parse())
-                return false;
+        if (selectionChanged && parsed) {
             if (tabSelected(ws.document_element()) != (i == active)) {
                 setTabSelected(ws.document_element(), i == active);
                 changed = true;
             }
         } else if (selectionChanged) {
-            // Only the tab selection may go: the text is edited, not the tree.
+            // Only the tab selection changes: the text is edited, not the tree.
             std::string raw;
             if (!zip.read(part, &raw, error))
                 return false;
-            if (raw.find("tabSelected") != std::string::npos) {
+            if (i == active || raw.find("tabSelected") != std::string::npos) {
                 pugi::xml_document probe;
                 if (!zip.parse(part, &probe, error))
                     return false;
-                if (tabSelected(probe.document_element())) {
-                    if (!setTabSelectedText(&raw, false))
+                if (tabSelected(probe.document_element()) != (i == active)) {
+                    if (!setTabSelectedText(&raw, i == active)) {
+                        // No sheetView to edit: the tree gets one.
+                        if (!parse())
+                            return false;
+                        firstViewOf(ws.document_element());
+                        setTabSelected(ws.document_element(), true);
+                        changed = true;
+                    } else if (!zip.put(part, std::move(raw), error)) {
                         return false;
-                    if (!zip.put(part, std::move(raw), error))
-                        return false;
+                    }
                 }
             }
         }

@@ -220,9 +220,10 @@ fs::path richBook()
 
 // compare_books.py BEFORE AFTER with the parts a change may rewrite.
 void expectKept(const fs::path &before, const fs::path &after, const std::vector<std::string> &owned,
-                const std::string &newSheet = {})
+                const std::string &newSheet = {}, const std::vector<std::string> &extra = {})
 {
     std::vector<std::string> args = {before.string(), after.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
     for (const std::string &o : owned) {
         args.push_back("--owned");
         args.push_back(o);
@@ -284,6 +285,21 @@ TEST(SheetEngineLossless, AddedActiveSheetKeepsEveryOtherPart)
     EXPECT_STREQ(result->readStr(1, 0), L"two\nlines");
     EXPECT_DOUBLE_EQ(result->rowHeight(1), 30);
     EXPECT_TRUE(again->isLosslessEditable());
+}
+
+TEST(SheetEngineLossless, AnotherActiveSheetChangesOnlyTheTabSelection)
+{
+    if (!openpyxlAvailable())
+        GTEST_SKIP() << "python3-openpyxl not installed";
+    const fs::path source = richBook();
+    BookPtr book = loadBook(source);
+    book->setActiveSheet(1);
+    const fs::path out = tempDir() / "other-active.xlsx";
+    ASSERT_TRUE(book->save(out.wstring().c_str())) << narrow(book->errorMessage());
+    expectKept(source, out, {"xl/workbook\\.xml"}, {},
+               {"--selection-only", "xl/worksheets/sheet[12]\\.xml", "--active", "Other"});
+    const std::string other = readPackage(out).at("xl/worksheets/sheet2.xml");
+    EXPECT_NE(other.find("tabSelected=\"1\""), std::string::npos);
 }
 
 TEST(SheetEngineLossless, RowHeightsChangeOnlyTheWorksheets)
