@@ -3,6 +3,7 @@
 #include "BookImpl.h"
 #include "FontImpl.h"
 #include "FormatImpl.h"
+#include "PartNames.h"
 #include "SheetImpl.h"
 #include "WideText.h"
 
@@ -161,19 +162,6 @@ bool parseRef(const char *s, int *row, int *col)
     *row = r - 1;
     *col = c - 1;
     return true;
-}
-
-const char *errorText(int code)
-{
-    switch (code) {
-    case libxl::ErrorNull: return "#NULL!";
-    case libxl::ErrorDiv0: return "#DIV/0!";
-    case libxl::ErrorValue: return "#VALUE!";
-    case libxl::ErrorRef: return "#REF!";
-    case libxl::ErrorName: return "#NAME?";
-    case libxl::ErrorNum: return "#NUM!";
-    default: return "#N/A";
-    }
 }
 
 // Characters XML cannot carry become _xHHHH_; a literal escape-like text keeps
@@ -401,7 +389,7 @@ public:
             c.append_attribute("t").set_value("e");
             if (formula)
                 addText("f", *formula);
-            addText("v", errorText(cell.v.ival));
+            addText("v", errorValueText(cell.v.ival));
             break;
         default:
             if (formula)
@@ -851,27 +839,7 @@ std::string relsPartOf(const std::string &part)
 
 std::string resolveTarget(const std::string &base, std::string target)
 {
-    std::replace(target.begin(), target.end(), '\\', '/');
-    std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : folderOf(base) + target;
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos)
-            j = path.size();
-        const std::string seg = path.substr(i, j - i);
-        if (seg == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!seg.empty() && seg != ".") {
-            parts.push_back(seg);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const auto &p : parts)
-        out += (out.empty() ? "" : "/") + p;
-    return lower(out);
+    return lower(resolvePartName(base, std::move(target)));
 }
 
 // The package being edited: stored entries and the new content of changed ones.
@@ -931,22 +899,8 @@ public:
             *error = "the part " + part + " is missing";
             return false;
         }
-        zip_stat_t st;
-        zip_file_t *f = zip_fopen_index(m_zip, it->second, 0);
-        if (!f || zip_stat_index(m_zip, it->second, 0, &st) != 0) {
-            if (f)
-                zip_fclose(f);
-            *error = "the part " + part + " cannot be read";
-            return false;
-        }
-        out->clear();
-        char buf[65536];
-        zip_int64_t got;
-        while ((got = zip_fread(f, buf, sizeof buf)) > 0)
-            out->append(buf, size_t(got));
-        zip_fclose(f);
-        if (got < 0) {
-            *error = "the part " + part + " is damaged";
+        if (!readZipEntry(m_zip, it->second, out)) {
+            *error = "the part " + part + " cannot be read (damaged or encrypted)";
             return false;
         }
         return true;
