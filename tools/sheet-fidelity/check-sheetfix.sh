@@ -7,6 +7,10 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 folder=${1:-${GRIDLIFT_SHARED_TESTDATA:-$top/../shared/testdata}/xlsx}
 sheetfix=${SHEETFIX:-$top/build/bin/Sheetfix}
 python=/usr/bin/python3
+if [ ! -d "$folder" ] || ! /usr/bin/python3 -c 'import openpyxl' 2>/dev/null; then
+    echo "skipped: no workbooks in $folder or no python3-openpyxl"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Sheetfix fits the rows of the active sheet: worksheets and the workbook-level

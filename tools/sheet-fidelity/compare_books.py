@@ -58,6 +58,7 @@ def main():
     ap.add_argument("after")
     ap.add_argument("--owned", action="append", default=[])
     ap.add_argument("--new-sheet")
+    ap.add_argument("--active", help="the sheet AFTER must have active (default: BEFORE's)")
     ap.add_argument("--selection-only", action="append", default=[],
                     help="entries that may differ only in giving up the tab selection")
     args = ap.parse_args()
@@ -73,7 +74,7 @@ def main():
         if name not in b:
             problems.append("entry missing: " + name)
         elif b[name] != data:
-            if any(p.fullmatch(plain) for p in selection) and unselect.sub(b"", data) == b[name]:
+            if any(p.fullmatch(plain) for p in selection) and unselect.sub(b"", data) == unselect.sub(b"", b[name]):
                 continue
             problems.append("entry changed: " + name)
     try:
@@ -96,8 +97,8 @@ def main():
             sheets.append(args.new_sheet)
             if vb["active"] != args.new_sheet:
                 problems.append("active sheet is %r, not the new sheet" % vb["active"])
-        elif vb["active"] != va["active"]:
-            problems.append("active sheet %r became %r" % (va["active"], vb["active"]))
+        elif vb["active"] != (args.active or va["active"]):
+            problems.append("active sheet %r became %r" % (args.active or va["active"], vb["active"]))
         if vb["sheets"] != sheets:
             problems.append("sheets %r became %r" % (va["sheets"], vb["sheets"]))
         if va["names"] != vb["names"]:

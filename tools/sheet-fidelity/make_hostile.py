@@ -45,8 +45,8 @@ def book(name, sheet_rows, strings=None, stream=None):
 
 
 blank = b" " * (1 << 20)
-# 3 GB of blanks inside the sheet: a few MB stored.
-book("bomb-sheet.xlsx", lambda: [b'<row r="1"><c r="A1"><v>1</v></c></row>'] + [blank] * 3072)
+# 1 GB of blanks inside the sheet: about 1 MB stored.
+book("bomb-sheet.xlsx", lambda: [b'<row r="1"><c r="A1"><v>1</v></c></row>'] + [blank] * 1024)
 # Ten million empty shared strings.
 book("bomb-strings.xlsx", lambda: [b'<row r="1"><c r="A1" t="s"><v>0</v></c></row>'],
      strings=lambda: (b"<si/>" * 100000 for _ in range(100)))

@@ -3,6 +3,7 @@
 #include "BookImpl.h"
 #include "FontImpl.h"
 #include "FormatImpl.h"
+#include "PartNames.h"
 #include "SheetImpl.h"
 #include "WideText.h"
 
@@ -161,19 +162,6 @@ bool parseRef(const char *s, int *row, int *col)
     *row = r - 1;
     *col = c - 1;
     return true;
-}
-
-const char *errorText(int code)
-{
-    switch (code) {
-    case libxl::ErrorNull: return "#NULL!";
-    case libxl::ErrorDiv0: return "#DIV/0!";
-    case libxl::ErrorValue: return "#VALUE!";
-    case libxl::ErrorRef: return "#REF!";
-    case libxl::ErrorName: return "#NAME?";
-    case libxl::ErrorNum: return "#NUM!";
-    default: return "#N/A";
-    }
 }
 
 // Characters XML cannot carry become _xHHHH_; a literal escape-like text keeps
@@ -401,7 +389,7 @@ public:
             c.append_attribute("t").set_value("e");
             if (formula)
                 addText("f", *formula);
-            addText("v", errorText(cell.v.ival));
+            addText("v", errorValueText(cell.v.ival));
             break;
         default:
             if (formula)
@@ -818,6 +806,18 @@ bool setTabSelectedText(std::string *xml, bool selected)
     return false;
 }
 
+// The root's first sheetView, made when there is none.
+pugi::xml_node firstViewOf(pugi::xml_node root)
+{
+    pugi::xml_node views = ensureChild(root, "sheetViews", kWorksheetOrder);
+    pugi::xml_node view = childNamed(views, "sheetView");
+    if (!view) {
+        view = views.append_child((prefixOf(root) + "sheetView").c_str());
+        view.append_attribute("workbookViewId").set_value("0");
+    }
+    return view;
+}
+
 bool tabSelected(pugi::xml_node root)
 {
     const char *v = childNamed(childNamed(root, "sheetViews"), "sheetView").attribute("tabSelected").value();
@@ -839,27 +839,7 @@ std::string relsPartOf(const std::string &part)
 
 std::string resolveTarget(const std::string &base, std::string target)
 {
-    std::replace(target.begin(), target.end(), '\\', '/');
-    std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : folderOf(base) + target;
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos)
-            j = path.size();
-        const std::string seg = path.substr(i, j - i);
-        if (seg == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!seg.empty() && seg != ".") {
-            parts.push_back(seg);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const auto &p : parts)
-        out += (out.empty() ? "" : "/") + p;
-    return lower(out);
+    return lower(resolvePartName(base, std::move(target)));
 }
 
 // The package being edited: stored entries and the new content of changed ones.
@@ -919,22 +899,8 @@ public:
             *error = "the part " + part + " is missing";
             return false;
         }
-        zip_stat_t st;
-        zip_file_t *f = zip_fopen_index(m_zip, it->second, 0);
-        if (!f || zip_stat_index(m_zip, it->second, 0, &st) != 0) {
-            if (f)
-                zip_fclose(f);
-            *error = "the part " + part + " cannot be read";
-            return false;
-        }
-        out->clear();
-        char buf[65536];
-        zip_int64_t got;
-        while ((got = zip_fread(f, buf, sizeof buf)) > 0)
-            out->append(buf, size_t(got));
-        zip_fclose(f);
-        if (got < 0) {
-            *error = "the part " + part + " is damaged";
+        if (!readZipEntry(m_zip, it->second, out)) {
+            *error = "the part " + part + " cannot be read (damaged or encrypted)";
             return false;
         }
         return true;
@@ -1000,10 +966,11 @@ public:
                 m_index.emplace(lower(part), zip_uint64_t(index));
         }
         // Fast compression, as spreadsheet programs write: the bulk of a save's
-        // time is here. (libzip drops the level when the method named is the
-        // entry's stored one, so the default method is named, which deflates.)
+        // time is here. (libzip drops the level when the method named equals
+        // the entry's stored one, which is "default" for a new entry, so the
+        // other name of deflate is used.)
         if (ok)
-            zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFAULT, 1);
+            zip_set_file_compression(m_zip, zip_uint64_t(index), it != m_index.end() ? ZIP_CM_DEFAULT : ZIP_CM_DEFLATE, 1);
         if (!ok) {
             if (src)
                 zip_source_free(src);
@@ -1090,7 +1057,7 @@ private:
 class StylesPatch
 {
 public:
-    StylesPatch(BookImpl &book, pugi::xml_node root) : m_book(book), m_root(root), m_prefix(prefixOf(root)) {}
+    explicit StylesPatch(pugi::xml_node root) : m_root(root), m_prefix(prefixOf(root)) {}
 
     void numFmt(int id, const std::string &code)
     {
@@ -1242,7 +1209,6 @@ private:
         });
     }
 
-    BookImpl &m_book;
     pugi::xml_node m_root;
     std::string m_prefix;
     std::map<std::string, unsigned> m_fonts, m_fills, m_borders;
@@ -1355,7 +1321,6 @@ bool PackageEditor::write(std::string *out, std::string *error)
     }
 
     // New sheet parts.
-    std::string sheetIdMaxText;
     unsigned maxSheetId = 0;
     for (pugi::xml_node s : original)
         maxSheetId = std::max(maxSheetId, s.attribute("sheetId").as_uint(0));
@@ -1600,27 +1565,31 @@ bool PackageEditor::write(std::string *out, std::string *error)
                 patch.writePrintGridlines(root);
             changed = true;
         }
-        if (selectionChanged && (parsed || i == active)) {
-            if (!parse())
-                return false;
+        if (selectionChanged && parsed) {
             if (tabSelected(ws.document_element()) != (i == active)) {
                 setTabSelected(ws.document_element(), i == active);
                 changed = true;
             }
         } else if (selectionChanged) {
-            // Only the tab selection may go: the text is edited, not the tree.
+            // Only the tab selection changes: the text is edited, not the tree.
             std::string raw;
             if (!zip.read(part, &raw, error))
                 return false;
-            if (raw.find("tabSelected") != std::string::npos) {
+            if (i == active || raw.find("tabSelected") != std::string::npos) {
                 pugi::xml_document probe;
                 if (!zip.parse(part, &probe, error))
                     return false;
-                if (tabSelected(probe.document_element())) {
-                    if (!setTabSelectedText(&raw, false))
+                if (tabSelected(probe.document_element()) != (i == active)) {
+                    if (!setTabSelectedText(&raw, i == active)) {
+                        // No sheetView to edit: the tree gets one.
+                        if (!parse())
+                            return false;
+                        firstViewOf(ws.document_element());
+                        setTabSelected(ws.document_element(), true);
+                        changed = true;
+                    } else if (!zip.put(part, std::move(raw), error)) {
                         return false;
-                    if (!zip.put(part, std::move(raw), error))
-                        return false;
+                    }
                 }
             }
         }
@@ -1716,7 +1685,7 @@ bool PackageEditor::write(std::string *out, std::string *error)
             ov.append_attribute("ContentType").set_value(kStylesType);
             typesChanged = true;
         }
-        StylesPatch patch(m_book, styles.document_element());
+        StylesPatch patch(styles.document_element());
         for (const auto &[id, text] : changedNumFmts)
             patch.numFmt(id, text);
         if (pkg.xfCount == 0 && !changedFormats.empty() && changedFormats[0] != 0)

@@ -21,6 +21,12 @@ bool XlsReader::read(const std::string &path, std::string *error)
         *error = "the file is not a readable legacy workbook (damaged, encrypted or another format)";
         return false;
     }
+    unsigned int password = FREEXL_BIFF_PLAIN;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
+        freexl_close(handle);
+        *error = "the workbook is protected by a password";
+        return false;
+    }
     unsigned int sheets = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
         freexl_close(handle);

@@ -5,6 +5,7 @@
 #include "FormatImpl.h"
 #include "FormulaShift.h"
 #include "PackageEditor.h"
+#include "PartNames.h"
 #include "SheetImpl.h"
 #include "WideText.h"
 #include "XmlStream.h"
@@ -33,38 +34,6 @@ std::string normalise(std::string name)
     for (auto &c : name)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return name;
-}
-
-// Resolves a relationship target against the folder of the part that owns it.
-std::string resolve(const std::string &base, std::string target)
-{
-    std::replace(target.begin(), target.end(), '\\', '/');
-    std::string path;
-    if (!target.empty() && target[0] == '/') {
-        path = target.substr(1);
-    } else {
-        const size_t slash = base.find_last_of('/');
-        path = (slash == std::string::npos ? std::string() : base.substr(0, slash + 1)) + target;
-    }
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos)
-            j = path.size();
-        const std::string seg = path.substr(i, j - i);
-        if (seg == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!seg.empty() && seg != ".") {
-            parts.push_back(seg);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const auto &p : parts)
-        out += (out.empty() ? "" : "/") + p;
-    return out;
 }
 
 bool endsWith(const std::string &s, const char *suffix)
@@ -276,6 +245,17 @@ bool isoToSerial(const BookImpl &book, const std::string &s, double *out)
     return true;
 }
 
+// Reads a zip entry for a stream parser, counting the bytes inflated.
+XmlStream::Source countingSource(zip_file_t *f, uint64_t *consumed)
+{
+    return [f, consumed](char *buf, size_t size) {
+        const long got = long(zip_fread(f, buf, size));
+        if (got > 0)
+            *consumed += uint64_t(got);
+        return got;
+    };
+}
+
 } // namespace
 
 uint64_t XlsxReader::memoryBudget()
@@ -421,7 +401,7 @@ std::map<std::string, XlsxReader::Rel> XlsxReader::readRels(const std::string &p
             continue;
         if (std::strcmp(r.attribute("TargetMode").value(), "External") == 0)
             continue;
-        rels[r.attribute("Id").value()] = Rel{r.attribute("Type").value(), resolve(partName, r.attribute("Target").value())};
+        rels[r.attribute("Id").value()] = Rel{r.attribute("Type").value(), resolvePartName(partName, r.attribute("Target").value())};
     }
     return rels;
 }
@@ -674,12 +654,7 @@ bool XlsxReader::readSharedStrings(const std::string &partName, std::string *err
     }
     uint64_t consumed = 0;
     XmlStream xml(
-        [f, &consumed](char *buf, size_t size) {
-            const long got = long(zip_fread(f, buf, size));
-            if (got > 0)
-                consumed += uint64_t(got);
-            return got;
-        },
+        countingSource(f, &consumed),
         m_budget);
     // Each string costs its text and its slots besides the bytes it came from.
     constexpr uint64_t StringCost = 48;
@@ -747,12 +722,7 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
     uint64_t consumed = 0;
     uint64_t *budget = &m_budget;
     XmlStream xml(
-        [f, &consumed](char *buf, size_t size) {
-            const long got = long(zip_fread(f, buf, size));
-            if (got > 0)
-                consumed += uint64_t(got);
-            return got;
-        },
+        countingSource(f, &consumed),
         *budget);
 
     struct Shared {
@@ -931,7 +901,8 @@ bool XlsxReader::readSheet(SheetImpl *sheet, const std::string &partName, std::s
                     SheetImpl::RowData &data = sheet->rows()[r];
                     bool good = false;
                     const double h = ht ? toNumber(*ht, &good) : -1;
-                    data.height = good && h >= 0 && h <= 409.5 ? float(h) : -1.0f;
+                    // Taller than allowed reads as the tallest, as spreadsheet programs show it.
+                    data.height = good && h >= 0 ? float(std::min(h, 409.5)) : -1.0f;
                     if (ht && data.height < 0)
                         noteRepair(RepairRowHeight);
                     data.hidden = truthy(hidden);
@@ -1126,7 +1097,7 @@ bool XlsxReader::readPackage(std::string *error)
                 if (isNamed(o, "Override")
                     && (type.find("sheet.main") != std::string::npos || type.find("template.main") != std::string::npos
                         || type.find("macroEnabled.main") != std::string::npos)) {
-                    workbookPart = resolve("", o.attribute("PartName").value());
+                    workbookPart = resolvePartName("", o.attribute("PartName").value());
                     break;
                 }
             }
@@ -1254,7 +1225,7 @@ std::string XlsxReader::repairText() const
         "value(s) that are not numbers were left empty",
         "formula(s) sharing a missing master formula were dropped",
         "cell(s) referring to a missing style got the default style",
-        "row height(s) out of range were reset",
+        "row height(s) that are not numbers were reset",
         "sheet(s) with an invalid or duplicate name were renamed",
         "sheet(s) without a sheet part were left out",
         "package relationship(s) naming no workbook part were bypassed",

@@ -3,6 +3,7 @@
 #include "BookImpl.h"
 #include "FontImpl.h"
 #include "FormatImpl.h"
+#include "PartNames.h"
 #include "SheetImpl.h"
 #include "WideText.h"
 
@@ -28,19 +29,6 @@ struct Fixup {
     Fix kind;
     int value;
 };
-
-const char *errorText(int code)
-{
-    switch (code) {
-    case libxl::ErrorNull: return "#NULL!";
-    case libxl::ErrorDiv0: return "#DIV/0!";
-    case libxl::ErrorValue: return "#VALUE!";
-    case libxl::ErrorRef: return "#REF!";
-    case libxl::ErrorName: return "#NAME?";
-    case libxl::ErrorNum: return "#NUM!";
-    default: return "#N/A";
-    }
-}
 
 lxw_color_t lxwColor(libxl::Color c)
 {
@@ -205,9 +193,9 @@ std::string patchSheet(const std::string &xml, const std::vector<Fixup> &fixups)
         out.append(xml, pos, start - pos);
         out += needle + style;
         switch (fx.kind) {
-        case Fix::Error: out += std::string(" t=\"e\"><v>") + errorText(fx.value) + "</v></c>"; break;
+        case Fix::Error: out += std::string(" t=\"e\"><v>") + errorValueText(fx.value) + "</v></c>"; break;
         case Fix::FormulaBool: out += " t=\"b\">" + formula + "<v>" + (fx.value ? "1" : "0") + "</v></c>"; break;
-        case Fix::FormulaError: out += std::string(" t=\"e\">") + formula + "<v>" + errorText(fx.value) + "</v></c>"; break;
+        case Fix::FormulaError: out += std::string(" t=\"e\">") + formula + "<v>" + errorValueText(fx.value) + "</v></c>"; break;
         case Fix::FormulaNoCache: out += ">" + formula + "</c>"; break;
         case Fix::EmptyText: out += " t=\"inlineStr\"><is><t></t></is></c>"; break;
         case Fix::Blank: out += "/>"; break;
@@ -220,16 +208,8 @@ std::string patchSheet(const std::string &xml, const std::vector<Fixup> &fixups)
 
 bool readEntry(zip_t *z, const char *name, std::string *out)
 {
-    zip_file_t *f = zip_fopen(z, name, 0);
-    if (!f)
-        return false;
-    out->clear();
-    char buf[65536];
-    zip_int64_t got;
-    while ((got = zip_fread(f, buf, sizeof buf)) > 0)
-        out->append(buf, size_t(got));
-    zip_fclose(f);
-    return got == 0;
+    const zip_int64_t index = zip_name_locate(z, name, 0);
+    return index >= 0 && readZipEntry(z, zip_uint64_t(index), out);
 }
 
 bool replaceEntry(zip_t *z, const char *name, const std::string &data)
@@ -243,10 +223,16 @@ bool replaceEntry(zip_t *z, const char *name, const std::string &data)
         std::free(copy);
         return false;
     }
-    if (zip_file_add(z, name, src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    const bool existed = zip_name_locate(z, name, 0) >= 0;
+    const zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
         zip_source_free(src);
         return false;
     }
+    // Fast compression. libzip keeps the level only when the method named
+    // differs from the entry's stored one ("default" for a new entry), so
+    // deflate goes by its other name where it is the stored method.
+    zip_set_file_compression(z, zip_uint64_t(index), existed ? ZIP_CM_DEFAULT : ZIP_CM_DEFLATE, 1);
     return true;
 }
 

@@ -150,6 +150,8 @@ TEST(SheetEngineRepair, RepairsAreReportedAndMakeTheBookNotLossless)
         {"damaged reference", R"(<row r="1"><c r="A1"><v>1</v></c><c r="?!"><v>2</v></c></row>)", "damaged reference"},
         {"duplicate cell", R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c></row>)", "duplicate cell"},
         {"not a number", R"(<row r="1"><c r="A1"><v>abc</v></c></row>)", "not numbers"},
+        {"too tall a row reads as the tallest", R"(<row r="1" ht="627"><c r="A1"><v>1</v></c></row>)", ""},
+        {"a row height that is not a number", R"(<row r="1" ht="tall"><c r="A1"><v>1</v></c></row>)", "row height"},
     };
     for (const auto &c : cases) {
         const fs::path p = minimalBook("repair.xlsx", c.rows);
@@ -161,8 +163,12 @@ TEST(SheetEngineRepair, RepairsAreReportedAndMakeTheBookNotLossless)
             EXPECT_FALSE(book->isLosslessEditable()) << c.name;
         } else {
             EXPECT_EQ(said, "") << c.name;
+            EXPECT_TRUE(book->isLosslessEditable()) << c.name;
         }
     }
+    BookPtr tall(createXLSBook(false));
+    ASSERT_TRUE(tall->load(minimalBook("tall.xlsx", R"(<row r="1" ht="627"><c r="A1"><v>1</v></c></row>)").wstring().c_str()));
+    EXPECT_DOUBLE_EQ(tall->getSheet(0)->rowHeight(0), 409.5);
     BookPtr fresh(createXLSBook(false));
     EXPECT_STREQ(fresh->repairMessage(), L"");
     EXPECT_FALSE(fresh->isLosslessEditable());
@@ -214,9 +220,10 @@ fs::path richBook()
 
 // compare_books.py BEFORE AFTER with the parts a change may rewrite.
 void expectKept(const fs::path &before, const fs::path &after, const std::vector<std::string> &owned,
-                const std::string &newSheet = {})
+                const std::string &newSheet = {}, const std::vector<std::string> &extra = {})
 {
     std::vector<std::string> args = {before.string(), after.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
     for (const std::string &o : owned) {
         args.push_back("--owned");
         args.push_back(o);
@@ -278,6 +285,21 @@ TEST(SheetEngineLossless, AddedActiveSheetKeepsEveryOtherPart)
     EXPECT_STREQ(result->readStr(1, 0), L"two\nlines");
     EXPECT_DOUBLE_EQ(result->rowHeight(1), 30);
     EXPECT_TRUE(again->isLosslessEditable());
+}
+
+TEST(SheetEngineLossless, AnotherActiveSheetChangesOnlyTheTabSelection)
+{
+    if (!openpyxlAvailable())
+        GTEST_SKIP() << "python3-openpyxl not installed";
+    const fs::path source = richBook();
+    BookPtr book = loadBook(source);
+    book->setActiveSheet(1);
+    const fs::path out = tempDir() / "other-active.xlsx";
+    ASSERT_TRUE(book->save(out.wstring().c_str())) << narrow(book->errorMessage());
+    expectKept(source, out, {"xl/workbook\\.xml"}, {},
+               {"--selection-only", "xl/worksheets/sheet[12]\\.xml", "--active", "Other"});
+    const std::string other = readPackage(out).at("xl/worksheets/sheet2.xml");
+    EXPECT_NE(other.find("tabSelected=\"1\""), std::string::npos);
 }
 
 TEST(SheetEngineLossless, RowHeightsChangeOnlyTheWorksheets)
