@@ -1,0 +1,40 @@
+#pragma once
+
+namespace gridlift {
+
+// Constants of finding tables on a page. Lengths are in ems (the median height of
+// the page's words, about the type size); shares are fractions.
+struct DetectionTuning {
+    // Text
+    double sameLineOverlap = 0.5;      // words overlapping this much of the lower one share a line
+    double minColumnGap = 1.0;         // whitespace this wide inside a line parts columns; word spaces are narrower
+    double markWidth = 1.6;            // a leading piece this narrow with few characters is a list mark
+    int markChars = 3;
+    double proseWidth = 14.0;          // a piece this wide holding many words is running text,
+    int proseWords = 5;                // ... not a cell
+    double proseLineShare = 0.7;       // a line over this share of the text's width in one piece is running text
+
+    // Aligned blocks
+    double maxRowGap = 1.7;            // rows of a table lie at most this far apart (blank between lines)
+    int maxInterruptingLines = 2;      // lines of one piece (wrapped labels, group headings) a block may hold in a row
+    int minRows = 3;                   // a table has at least three rows
+    double maxGapCrossing = 0.15;      // share of rows that may run over a column gap (spanning cells)
+    double minGapWidth = 0.5;          // a column gap shared by the rows is at least this wide
+
+    // Rules around a block
+    double ruleCoverage = 0.7;         // a rule across this share of the block's width belongs to it
+    double headerReach = 5.0;          // a rule above the block closes a header at most this tall
+    double footReach = 1.5;            // a rule under the block lies this close to its last row
+
+    // Ruled grids
+    double minRuleLength = 2.0;        // shorter segments are not table rules
+    double ruleMeetSlack = 0.4;        // rules meet when they come this close
+    double minFilledCellShare = 0.25;  // a grid's cells hold text at least this often (charts do not)
+    int minFilledCells = 3;
+    double blockInFrame = 0.6;         // a block with this share inside a frame is that frame's table
+    double sameTableOverlap = 0.5;     // two finds overlapping this much of the smaller are one table
+};
+
+inline constexpr DetectionTuning kDetectionTuning{};
+
+} // namespace gridlift

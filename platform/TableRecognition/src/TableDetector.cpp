@@ -1,0 +1,496 @@
+#include "TableDetector.h"
+
+#include "DetectionTuning.h"
+#include "LayoutStages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace gridlift {
+
+namespace {
+
+struct Area {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+    double area() const { return std::max(0.0, width()) * std::max(0.0, height()); }
+    void unite(const Area &o)
+    {
+        x0 = std::min(x0, o.x0);
+        y0 = std::min(y0, o.y0);
+        x1 = std::max(x1, o.x1);
+        y1 = std::max(y1, o.y1);
+    }
+};
+
+double overlapArea(const Area &a, const Area &b)
+{
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return w > 0 && h > 0 ? w * h : 0.0;
+}
+
+struct Word {
+    Area box;
+    int chars = 1;
+};
+
+// A piece of a line: words closer than a column gap.
+struct Piece {
+    Area box;
+    int words = 0;
+    int chars = 0;
+};
+
+struct Line {
+    Area box;
+    std::vector<Word> words;
+    std::vector<Piece> pieces;
+    bool tabular = false; // two or more pieces that are cells, not a list mark and its text
+    bool prose = false;   // running text across the text's width
+};
+
+struct Segment {
+    bool horizontal;
+    double pos;
+    double a, b;
+};
+
+int findRoot(std::vector<int> &parent, int i)
+{
+    while (parent[i] != i)
+        i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+class PageAnalysis
+{
+public:
+    PageAnalysis(Pix *gray, const std::vector<TextLayerWord> &layer, const DetectionTuning &t)
+        : m_gray(gray), m_t(t)
+    {
+        const int threshold = darkThreshold(gray);
+        if (threshold < 0)
+            return;
+        const int paper = paperLevel(gray);
+        PixPtr binary(pixThresholdToBinary(gray, threshold));
+        m_g = std::max(kLayoutTuning.minGlyphHeightPx, estimateGlyphHeight(binary.get()));
+        binary.reset();
+        m_rules = findRules(gray, m_g, threshold, paper);
+        if (!layer.empty())
+            takeLayerWords(layer);
+        else
+            takeInkWords();
+        std::vector<double> heights;
+        for (const Word &w : m_words)
+            heights.push_back(w.box.height());
+        m_em = std::max(m_g, median(heights));
+        buildLines();
+    }
+
+    std::vector<TableDetector::Table> tables();
+
+private:
+    void takeLayerWords(const std::vector<TextLayerWord> &layer);
+    void takeInkWords();
+    void buildLines();
+    std::vector<Area> ruledGrids(std::vector<Area> *frames) const;
+    std::vector<Area> alignedBlocks() const;
+    bool hasColumnGap(const std::vector<const Line *> &rows) const;
+    Area extendToRules(const Area &block) const;
+
+    Pix *m_gray;
+    const DetectionTuning &m_t;
+    double m_g = 0;
+    double m_em = 0;
+    RuleSet m_rules;
+    std::vector<Word> m_words;
+    std::vector<Line> m_lines;
+    Area m_textExtent;
+};
+
+void PageAnalysis::takeLayerWords(const std::vector<TextLayerWord> &layer)
+{
+    for (const TextLayerWord &w : layer) {
+        if (w.charX.size() < 2 || w.y1 <= w.y0)
+            continue;
+        const auto [lo, hi] = std::minmax_element(w.charX.begin(), w.charX.end());
+        Word word;
+        word.box = {*lo, w.y0, *hi, w.y1};
+        word.chars = std::max(1, utf8Length(w.text));
+        m_words.push_back(word);
+    }
+}
+
+// A scan: the ink without the rules, letters joined into words.
+void PageAnalysis::takeInkWords()
+{
+    if (!m_rules.ink)
+        return;
+    const int join = std::max(2, int(0.5 * m_g));
+    PixPtr joined(pixCloseBrick(nullptr, m_rules.ink.get(), join, 1));
+    const std::vector<LayoutBox> glyphs = findGlyphs(joined.get(), m_g);
+    for (const LayoutBox &b : glyphs) {
+        if (b.height() < 0.5 * m_g || b.height() > 4 * m_g)
+            continue;
+        Word word;
+        word.box = {double(b.x0), double(b.y0), double(b.x1), double(b.y1)};
+        word.chars = std::max(1, int(std::lround(b.width() / (0.6 * m_g))));
+        m_words.push_back(word);
+    }
+}
+
+void PageAnalysis::buildLines()
+{
+    std::vector<Word> words = m_words;
+    std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
+        return a.box.y0 + a.box.y1 < b.box.y0 + b.box.y1;
+    });
+    for (const Word &w : words) {
+        Line *home = nullptr;
+        // Only the last few lines can still take a word this low.
+        for (auto it = m_lines.rbegin(); it != m_lines.rend() && it - m_lines.rbegin() < 8; ++it) {
+            const double overlap = std::min(it->box.y1, w.box.y1) - std::max(it->box.y0, w.box.y0);
+            if (overlap >= m_t.sameLineOverlap * std::min(it->box.height(), w.box.height())) {
+                home = &*it;
+                break;
+            }
+        }
+        if (!home) {
+            m_lines.push_back(Line{w.box, {}, {}, false, false});
+            home = &m_lines.back();
+        }
+        home->words.push_back(w);
+        home->box.unite(w.box);
+    }
+    if (m_lines.empty())
+        return;
+    m_textExtent = m_lines.front().box;
+    for (const Line &l : m_lines)
+        m_textExtent.unite(l.box);
+
+    const double gap = m_t.minColumnGap * m_em;
+    for (Line &line : m_lines) {
+        std::sort(line.words.begin(), line.words.end(), [](const Word &a, const Word &b) { return a.box.x0 < b.box.x0; });
+        for (const Word &w : line.words) {
+            if (line.pieces.empty() || w.box.x0 - line.pieces.back().box.x1 >= gap) {
+                line.pieces.push_back(Piece{w.box, 0, 0});
+            }
+            Piece &p = line.pieces.back();
+            p.box.unite(w.box);
+            ++p.words;
+            p.chars += w.chars;
+        }
+        auto isProse = [&](const Piece &p) { return p.box.width() >= m_t.proseWidth * m_em && p.words >= m_t.proseWords; };
+        size_t cells = line.pieces.size();
+        if (cells >= 2 && line.pieces.front().box.width() <= m_t.markWidth * m_em
+            && line.pieces.front().chars <= m_t.markChars && isProse(line.pieces[1]))
+            --cells; // a list mark and its text
+        const bool allProse = std::all_of(line.pieces.begin(), line.pieces.end(), isProse);
+        line.tabular = cells >= 2 && !allProse;
+        line.prose = (line.pieces.size() == 1 && line.box.width() >= m_t.proseLineShare * m_textExtent.width())
+            || (line.pieces.size() >= 2 && allProse);
+    }
+    std::sort(m_lines.begin(), m_lines.end(), [](const Line &a, const Line &b) { return a.box.y0 < b.box.y0; });
+}
+
+// Whether the rows share whitespace that parts at least two columns.
+bool PageAnalysis::hasColumnGap(const std::vector<const Line *> &rows) const
+{
+    Area extent = rows.front()->box;
+    for (const Line *l : rows)
+        extent.unite(l->box);
+    const int x0 = int(std::floor(extent.x0));
+    const int width = int(std::ceil(extent.x1)) - x0 + 1;
+    std::vector<int> covered(size_t(std::max(1, width)), 0);
+    for (const Line *l : rows) {
+        for (const Piece &p : l->pieces) {
+            for (int x = std::max(0, int(p.box.x0) - x0); x < std::min(width, int(std::ceil(p.box.x1)) - x0); ++x)
+                ++covered[size_t(x)];
+        }
+    }
+    const int allowed = int(std::floor(m_t.maxGapCrossing * rows.size()));
+    const int minWidth = std::max(2, int(m_t.minGapWidth * m_em));
+    int run = 0;
+    for (int x = 0; x < width; ++x) {
+        run = covered[size_t(x)] <= allowed ? run + 1 : 0;
+        if (run >= minWidth && x > run)
+            return true;
+    }
+    return false;
+}
+
+std::vector<Area> PageAnalysis::alignedBlocks() const
+{
+    std::vector<Area> blocks;
+    size_t i = 0;
+    while (i < m_lines.size()) {
+        if (!m_lines[i].tabular) {
+            ++i;
+            continue;
+        }
+        // Grow a run of lines from this tabular one.
+        std::vector<const Line *> run{&m_lines[i]};
+        size_t lastTabular = i;
+        int interrupting = 0;
+        size_t j = i + 1;
+        for (; j < m_lines.size(); ++j) {
+            const Line &l = m_lines[j];
+            const Line &prev = *run.back();
+            if (l.box.y0 - prev.box.y1 > m_t.maxRowGap * m_em || l.prose)
+                break;
+            if (l.tabular) {
+                interrupting = 0;
+                lastTabular = j;
+            } else if (++interrupting > m_t.maxInterruptingLines) {
+                break;
+            }
+            run.push_back(&l);
+        }
+        run.resize(lastTabular - i + 1);
+        std::vector<const Line *> rows;
+        for (const Line *l : run) {
+            if (l->tabular)
+                rows.push_back(l);
+        }
+        if (int(rows.size()) >= m_t.minRows && hasColumnGap(rows)) {
+            Area box = run.front()->box;
+            for (const Line *l : run)
+                box.unite(l->box);
+            blocks.push_back(box);
+        }
+        i = lastTabular + 1;
+    }
+    return blocks;
+}
+
+// A block grows to the rules that open and close it: a rule above closes the header
+// lines between it and the block, a rule just under the last row closes the table.
+Area PageAnalysis::extendToRules(const Area &block) const
+{
+    Area out = block;
+    const double needed = m_t.ruleCoverage * block.width();
+    auto across = [&](const Rule &r) {
+        double covered = 0;
+        for (const auto &s : r.spans)
+            covered += std::max(0.0, std::min<double>(s.second, block.x1) - std::max<double>(s.first, block.x0));
+        return covered >= needed;
+    };
+    auto spanExtent = [&](const Rule &r, Area *a) {
+        for (const auto &s : r.spans) {
+            if (s.second > block.x0 && s.first < block.x1) {
+                a->x0 = std::min<double>(a->x0, s.first);
+                a->x1 = std::max<double>(a->x1, s.second);
+            }
+        }
+    };
+    const Rule *above = nullptr;
+    const Rule *below = nullptr;
+    for (const Rule &r : m_rules.horizontal) {
+        if (!across(r))
+            continue;
+        if (r.pos <= block.y0 + 0.5 * m_em && r.pos >= block.y0 - m_t.headerReach * m_em) {
+            if (!above || r.pos < above->pos)
+                above = &r;
+        }
+        if (r.pos >= block.y1 - 0.5 * m_em && r.pos <= block.y1 + m_t.footReach * m_em) {
+            if (!below || r.pos > below->pos)
+                below = &r;
+        }
+    }
+    if (above) {
+        // Header lines between the rule and the block belong to the table, prose does not.
+        bool clear = true;
+        for (const Line &l : m_lines) {
+            if (l.box.y0 >= above->pos && l.box.y1 <= block.y0 && l.box.x1 > block.x0 && l.box.x0 < block.x1
+                && l.prose)
+                clear = false;
+        }
+        if (clear) {
+            out.y0 = std::min(out.y0, above->pos);
+            for (const Line &l : m_lines) {
+                if (l.box.y0 >= above->pos && l.box.y1 <= block.y0 && l.box.x1 > block.x0 && l.box.x0 < block.x1)
+                    out.unite(l.box);
+            }
+            spanExtent(*above, &out);
+        }
+    }
+    if (below) {
+        out.y1 = std::max(out.y1, below->pos);
+        spanExtent(*below, &out);
+    }
+    return out;
+}
+
+// Grids and frames of drawn rules (and the edges of shaded blocks).
+std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames) const
+{
+    std::vector<Segment> segs;
+    const double minLength = m_t.minRuleLength * m_em;
+    for (const Rule &r : m_rules.horizontal) {
+        for (const auto &s : r.spans) {
+            if (s.second - s.first >= minLength)
+                segs.push_back({true, r.pos, double(s.first), double(s.second)});
+        }
+    }
+    for (const Rule &r : m_rules.vertical) {
+        for (const auto &s : r.spans) {
+            if (s.second - s.first >= minLength)
+                segs.push_back({false, r.pos, double(s.first), double(s.second)});
+        }
+    }
+    std::vector<int> parent(segs.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    const double slack = std::max(3.0, m_t.ruleMeetSlack * m_em);
+    for (size_t i = 0; i < segs.size(); ++i) {
+        if (!segs[i].horizontal)
+            continue;
+        for (size_t j = 0; j < segs.size(); ++j) {
+            if (segs[j].horizontal)
+                continue;
+            const Segment &h = segs[i];
+            const Segment &v = segs[j];
+            if (v.pos >= h.a - slack && v.pos <= h.b + slack && h.pos >= v.a - slack && h.pos <= v.b + slack)
+                parent[findRoot(parent, int(i))] = findRoot(parent, int(j));
+        }
+    }
+    std::vector<Area> grids;
+    for (size_t root = 0; root < segs.size(); ++root) {
+        if (findRoot(parent, int(root)) != int(root))
+            continue;
+        std::vector<double> ys, xs;
+        Area box{1e18, 1e18, -1e18, -1e18};
+        for (size_t k = 0; k < segs.size(); ++k) {
+            if (findRoot(parent, int(k)) != int(root))
+                continue;
+            const Segment &s = segs[k];
+            (s.horizontal ? ys : xs).push_back(s.pos);
+            box.unite(s.horizontal ? Area{s.a, s.pos, s.b, s.pos} : Area{s.pos, s.a, s.pos, s.b});
+        }
+        if (ys.size() < 2 || xs.size() < 2)
+            continue;
+        // Distinct positions: the coarse grid of the frame.
+        auto distinct = [&](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            std::vector<double> out;
+            for (double p : v) {
+                if (out.empty() || p - out.back() > slack)
+                    out.push_back(p);
+            }
+            return out;
+        };
+        ys = distinct(ys);
+        xs = distinct(xs);
+        if (ys.size() < 2 || xs.size() < 2)
+            continue;
+        std::vector<int> filled((ys.size() - 1) * (xs.size() - 1), 0);
+        int wordsInside = 0;
+        for (const Word &w : m_words) {
+            const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
+            if (cx < box.x0 || cx > box.x1 || cy < box.y0 || cy > box.y1)
+                continue;
+            ++wordsInside;
+            const size_t r = size_t(std::upper_bound(ys.begin(), ys.end(), cy) - ys.begin());
+            const size_t c = size_t(std::upper_bound(xs.begin(), xs.end(), cx) - xs.begin());
+            if (r >= 1 && r < ys.size() && c >= 1 && c < xs.size())
+                filled[(r - 1) * (xs.size() - 1) + (c - 1)] = 1;
+        }
+        if (wordsInside == 0)
+            continue;
+        const int cells = int(filled.size());
+        const int full = std::accumulate(filled.begin(), filled.end(), 0);
+        if (cells >= 2 && full >= m_t.minFilledCells && full >= m_t.minFilledCellShare * cells)
+            grids.push_back(box);
+        else if (frames)
+            frames->push_back(box);
+    }
+    return grids;
+}
+
+std::vector<TableDetector::Table> PageAnalysis::tables()
+{
+    struct Found {
+        Area box;
+        TableDetector::Kind kind;
+    };
+    std::vector<Found> found;
+    if (m_lines.empty())
+        return {};
+    std::vector<Area> frames;
+    for (const Area &g : ruledGrids(&frames))
+        found.push_back({g, TableDetector::Kind::Ruled});
+    for (const Area &block : alignedBlocks()) {
+        Area box = block;
+        bool framed = false;
+        for (const Area &f : frames) {
+            if (overlapArea(block, f) >= m_t.blockInFrame * block.area()) {
+                box.unite(f);
+                framed = true;
+            }
+        }
+        if (!framed)
+            box = extendToRules(block);
+        found.push_back({box, framed ? TableDetector::Kind::Ruled : TableDetector::Kind::Aligned});
+    }
+    // One table found twice (a ruled grid whose text is aligned too) is kept once,
+    // with the extent of both.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t a = 0; a < found.size() && !merged; ++a) {
+            for (size_t b = a + 1; b < found.size() && !merged; ++b) {
+                const double o = overlapArea(found[a].box, found[b].box);
+                if (o >= m_t.sameTableOverlap * std::min(found[a].box.area(), found[b].box.area()) && o > 0) {
+                    found[a].box.unite(found[b].box);
+                    if (found[b].kind == TableDetector::Kind::Ruled)
+                        found[a].kind = TableDetector::Kind::Ruled;
+                    found.erase(found.begin() + long(b));
+                    merged = true;
+                }
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        const bool sideBySide = a.box.y0 < b.box.y1 && b.box.y0 < a.box.y1;
+        return sideBySide ? a.box.x0 < b.box.x0 : a.box.y0 < b.box.y0;
+    });
+    std::vector<TableDetector::Table> out;
+    const int W = int(pixGetWidth(m_gray)), H = int(pixGetHeight(m_gray));
+    for (const Found &f : found) {
+        TableDetector::Table t;
+        t.x0 = std::clamp(int(std::floor(f.box.x0)), 0, W);
+        t.y0 = std::clamp(int(std::floor(f.box.y0)), 0, H);
+        t.x1 = std::clamp(int(std::ceil(f.box.x1)) + 1, 0, W);
+        t.y1 = std::clamp(int(std::ceil(f.box.y1)) + 1, 0, H);
+        t.kind = f.kind;
+        if (t.x1 > t.x0 && t.y1 > t.y0)
+            out.push_back(t);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<TableDetector::Table> TableDetector::detect(const unsigned char *gray, int width, int height,
+                                                        int bytesPerLine, const std::vector<TextLayerWord> &words) const
+{
+    if (!gray || width <= 0 || height <= 0 || bytesPerLine < width)
+        return {};
+    PixPtr pix(pixCreate(width, height, 8));
+    if (!pix)
+        return {};
+    l_uint32 *data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < height; ++y) {
+        const unsigned char *row = gray + size_t(y) * size_t(bytesPerLine);
+        l_uint32 *line = data + size_t(y) * size_t(wpl);
+        for (int x = 0; x < width; ++x)
+            SET_DATA_BYTE(line, x, row[x]);
+    }
+    PageAnalysis page(pix.get(), words, kDetectionTuning);
+    return page.tables();
+}
+
+} // namespace gridlift
