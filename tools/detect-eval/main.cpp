@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QtConcurrent>
@@ -152,7 +153,9 @@ int main(int argc, char *argv[])
     QCommandLineOption manifestOutOpt("manifest-out",
                                       "Write the ICDAR cases of the manifest with detected areas into this folder.", "dir");
     QCommandLineOption documentOpt("document", "Only documents whose name contains this text.", "text");
-    parser.addOptions({dirOpt, halfOpt, verboseOpt, manifestOpt, manifestOutOpt, documentOpt});
+    QCommandLineOption drawOpt("draw", "Draw each page whose finds differ from the truth into this folder "
+                                       "(true regions green, finds red).", "dir");
+    parser.addOptions({dirOpt, halfOpt, verboseOpt, manifestOpt, manifestOutOpt, documentOpt, drawOpt});
     parser.process(app);
 
     const QDir dir(parser.value(dirOpt));
@@ -224,6 +227,23 @@ int main(int argc, char *argv[])
             doc.add(score(pageTruths, job.found, &pageNotes));
             for (const QString &n : qAsConst(pageNotes))
                 notes << QStringLiteral("page %1: %2").arg(job.page).arg(n);
+            if (parser.isSet(drawOpt) && !pageNotes.isEmpty()) {
+                const double scale = 1.5;
+                const QRectF rect = job.pdfPage.rect();
+                QImage image = job.pdfPage.renderToImage(rect.width() * scale, rect.height() * scale,
+                                                         ZebPdfPage::RenderForRecognition);
+                QPainter painter(&image);
+                painter.scale(scale, scale);
+                painter.setPen(QPen(Qt::green, 1.5));
+                for (const QRectF &t : qAsConst(pageTruths))
+                    painter.drawRect(t);
+                painter.setPen(QPen(Qt::red, 1.0, Qt::DashLine));
+                for (const QRectF &f : job.found)
+                    painter.drawRect(f);
+                painter.end();
+                QDir().mkpath(parser.value(drawOpt));
+                image.save(QDir(parser.value(drawOpt)).filePath(QStringLiteral("%1-p%2.png").arg(names[d]).arg(job.page)));
+            }
         }
         halves[h].add(doc);
         out << names[d] << '\t' << (h == 0 ? "even" : "odd") << '\t' << pages << '\t' << doc.truths << '\t'

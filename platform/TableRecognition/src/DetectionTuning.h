@@ -12,11 +12,15 @@ struct DetectionTuning {
     int markChars = 3;
     double proseWidth = 14.0;          // a piece this wide holding many words is running text,
     int proseWords = 5;                // ... not a cell
+    int labelWords = 3;                // a caption's label ("Table 2.") has few words
+    double labelWidth = 8.0;           // ... and is narrow
     double proseLineShare = 0.7;       // a line over this share of the text's width in one piece is running text
 
     // Aligned blocks
     double maxRowGap = 1.7;            // rows of a table lie at most this far apart (blank between lines)
-    int maxInterruptingLines = 2;      // lines of one piece (wrapped labels, group headings) a block may hold in a row
+    int maxInterruptingLines = 2;      // lines of one piece across the block a block may hold in a row
+    double stubLineShare = 0.5;        // narrower lines of one piece are stub lines (wrapped labels,
+    int maxStubLines = 6;              // group headings): a block holds this many in a row
     int minRows = 3;                   // a table has at least three rows
     double maxGapCrossing = 0.15;      // share of rows that may run over a column gap (spanning cells)
     double minGapWidth = 0.5;          // a column gap shared by the rows is at least this wide

@@ -98,7 +98,8 @@ private:
     void takeInkWords();
     void buildLines();
     std::vector<Area> ruledGrids(std::vector<Area> *frames) const;
-    std::vector<Area> alignedBlocks() const;
+    std::vector<Area> alignedBlocks(const std::vector<Area> &grids) const;
+    Area contentOf(const Area &box) const;
     bool hasColumnGap(const std::vector<const Line *> &rows) const;
     Area extendToRules(const Area &block) const;
 
@@ -189,10 +190,13 @@ void PageAnalysis::buildLines()
         if (cells >= 2 && line.pieces.front().box.width() <= m_t.markWidth * m_em
             && line.pieces.front().chars <= m_t.markChars && isProse(line.pieces[1]))
             --cells; // a list mark and its text
+        // A caption or a term: a short label ("Table 2.") set apart from running text.
+        const bool labelled = line.pieces.size() == 2 && line.pieces[0].words <= m_t.labelWords
+            && line.pieces[0].box.width() <= m_t.labelWidth * m_em && isProse(line.pieces[1]);
         const bool allProse = std::all_of(line.pieces.begin(), line.pieces.end(), isProse);
-        line.tabular = cells >= 2 && !allProse;
+        line.tabular = cells >= 2 && !allProse && !labelled;
         line.prose = (line.pieces.size() == 1 && line.box.width() >= m_t.proseLineShare * m_textExtent.width())
-            || (line.pieces.size() >= 2 && allProse);
+            || (line.pieces.size() >= 2 && allProse) || labelled;
     }
     std::sort(m_lines.begin(), m_lines.end(), [](const Line &a, const Line &b) { return a.box.y0 < b.box.y0; });
 }
@@ -223,8 +227,18 @@ bool PageAnalysis::hasColumnGap(const std::vector<const Line *> &rows) const
     return false;
 }
 
-std::vector<Area> PageAnalysis::alignedBlocks() const
+// Runs of lines with columns parted by whitespace. A run does not cross the edge
+// of a ruled grid: text aligned across a frame belongs to two tables.
+std::vector<Area> PageAnalysis::alignedBlocks(const std::vector<Area> &grids) const
 {
+    auto gridOf = [&](const Line &l) {
+        const double cx = (l.box.x0 + l.box.x1) / 2, cy = (l.box.y0 + l.box.y1) / 2;
+        for (size_t k = 0; k < grids.size(); ++k) {
+            if (cx >= grids[k].x0 && cx <= grids[k].x1 && cy >= grids[k].y0 && cy <= grids[k].y1)
+                return int(k);
+        }
+        return -1;
+    };
     std::vector<Area> blocks;
     size_t i = 0;
     while (i < m_lines.size()) {
@@ -234,17 +248,24 @@ std::vector<Area> PageAnalysis::alignedBlocks() const
         }
         // Grow a run of lines from this tabular one.
         std::vector<const Line *> run{&m_lines[i]};
+        Area extent = m_lines[i].box;
+        const int grid = gridOf(m_lines[i]);
         size_t lastTabular = i;
         int interrupting = 0;
-        size_t j = i + 1;
-        for (; j < m_lines.size(); ++j) {
+        int stubs = 0;
+        for (size_t j = i + 1; j < m_lines.size(); ++j) {
             const Line &l = m_lines[j];
             const Line &prev = *run.back();
-            if (l.box.y0 - prev.box.y1 > m_t.maxRowGap * m_em || l.prose)
+            if (l.box.y0 - prev.box.y1 > m_t.maxRowGap * m_em || l.prose || gridOf(l) != grid)
                 break;
             if (l.tabular) {
                 interrupting = 0;
+                stubs = 0;
                 lastTabular = j;
+                extent.unite(l.box);
+            } else if (l.box.width() < m_t.stubLineShare * extent.width()) {
+                if (++stubs > m_t.maxStubLines)
+                    break;
             } else if (++interrupting > m_t.maxInterruptingLines) {
                 break;
             }
@@ -382,9 +403,31 @@ std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames) const
             }
             return out;
         };
+        // A table has two columns at least: a frame with no rule inside it holds
+        // something else (a box of text, a figure, the page's own frame).
+        double top = 1e18, bottom = -1e18;
+        for (size_t k = 0; k < segs.size(); ++k) {
+            const Segment &s = segs[k];
+            if (findRoot(parent, int(k)) != int(root) || s.horizontal)
+                continue;
+            if (s.pos > box.x0 + slack && s.pos < box.x1 - slack) {
+                top = std::min(top, s.a);
+                bottom = std::max(bottom, s.b);
+            }
+        }
+        if (top > bottom) {
+            if (frames)
+                frames->push_back(box);
+            continue;
+        }
+        // The table is where its column rules run; the rest of a frame holds its
+        // title and notes.
+        box.y0 = std::max(box.y0, top - slack);
+        box.y1 = std::min(box.y1, bottom + slack);
+        ys.erase(std::remove_if(ys.begin(), ys.end(), [&](double y) { return y < box.y0 || y > box.y1; }), ys.end());
         ys = distinct(ys);
         xs = distinct(xs);
-        if (ys.size() < 2 || xs.size() < 2)
+        if (ys.size() < 2 || xs.size() < 3)
             continue;
         std::vector<int> filled((ys.size() - 1) * (xs.size() - 1), 0);
         int wordsInside = 0;
@@ -410,6 +453,17 @@ std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames) const
     return grids;
 }
 
+Area PageAnalysis::contentOf(const Area &box) const
+{
+    Area content{1e18, 1e18, -1e18, -1e18};
+    for (const Word &w : m_words) {
+        const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
+        if (cx >= box.x0 && cx <= box.x1 && cy >= box.y0 && cy <= box.y1)
+            content.unite(w.box);
+    }
+    return content.x0 <= content.x1 ? content : Area{};
+}
+
 std::vector<TableDetector::Table> PageAnalysis::tables()
 {
     struct Found {
@@ -420,9 +474,10 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
     if (m_lines.empty())
         return {};
     std::vector<Area> frames;
-    for (const Area &g : ruledGrids(&frames))
+    const std::vector<Area> grids = ruledGrids(&frames);
+    for (const Area &g : grids)
         found.push_back({g, TableDetector::Kind::Ruled});
-    for (const Area &block : alignedBlocks()) {
+    for (const Area &block : alignedBlocks(grids)) {
         Area box = block;
         bool framed = false;
         for (const Area &f : frames) {
@@ -435,6 +490,11 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
             box = extendToRules(block);
         found.push_back({box, framed ? TableDetector::Kind::Ruled : TableDetector::Kind::Aligned});
     }
+    // A table's area is its text: the rules around it and the blank inside a frame are not.
+    for (Found &f : found)
+        f.box = contentOf(f.box);
+    found.erase(std::remove_if(found.begin(), found.end(), [](const Found &f) { return f.box.area() <= 0; }),
+                found.end());
     // One table found twice (a ruled grid whose text is aligned too) is kept once,
     // with the extent of both.
     for (bool merged = true; merged;) {
