@@ -13,7 +13,9 @@ struct DetectionTuning {
     double proseWidth = 14.0;          // a piece this wide holding many words is running text,
     int proseWords = 5;                // ... not a cell
     int labelWords = 3;                // a caption's label ("Table 2.") has few words
-    double labelWidth = 8.0;           // ... and is narrow
+    double labelWidth = 8.0;           // ... is narrow,
+    double labelGap = 4.0;             // ... stands close to its text
+    int labelTextWords = 4;            // ... which runs on for some words
     double proseLineShare = 0.7;       // a line over this share of the text's width in one piece is running text
 
     // Aligned blocks
@@ -35,8 +37,11 @@ struct DetectionTuning {
     double ruleMeetSlack = 0.4;        // rules meet when they come this close
     double minFilledCellShare = 0.25;  // a grid's cells hold text at least this often (charts do not)
     int minFilledCells = 3;
+    double maxFigureInk = 0.3;         // more of a grid's ink outside its words and rules: a chart
     double blockInFrame = 0.6;         // a block with this share inside a frame is that frame's table
     double sameTableOverlap = 0.5;     // two finds overlapping this much of the smaller are one table
+    double headOnBodyGap = 1.0;        // finds this close above one another,
+    double headOnBodyWidth = 0.85;     // ... about as wide, are a table's head and body
 };
 
 inline constexpr DetectionTuning kDetectionTuning{};

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -80,7 +82,8 @@ public:
         m_g = std::max(kLayoutTuning.minGlyphHeightPx, estimateGlyphHeight(binary.get()));
         binary.reset();
         m_rules = findRules(gray, m_g, threshold, paper);
-        if (!layer.empty())
+        m_layerWords = !layer.empty();
+        if (m_layerWords)
             takeLayerWords(layer);
         else
             takeInkWords();
@@ -100,6 +103,7 @@ private:
     std::vector<Area> ruledGrids(std::vector<Area> *frames) const;
     std::vector<Area> alignedBlocks(const std::vector<Area> &grids) const;
     Area contentOf(const Area &box) const;
+    double figureInkShare(const Area &box) const;
     bool hasColumnGap(const std::vector<const Line *> &rows) const;
     Area extendToRules(const Area &block) const;
 
@@ -108,6 +112,7 @@ private:
     double m_g = 0;
     double m_em = 0;
     RuleSet m_rules;
+    bool m_layerWords = false;
     std::vector<Word> m_words;
     std::vector<Line> m_lines;
     Area m_textExtent;
@@ -192,13 +197,24 @@ void PageAnalysis::buildLines()
             --cells; // a list mark and its text
         // A caption or a term: a short label ("Table 2.") set apart from running text.
         const bool labelled = line.pieces.size() == 2 && line.pieces[0].words <= m_t.labelWords
-            && line.pieces[0].box.width() <= m_t.labelWidth * m_em && isProse(line.pieces[1]);
+            && line.pieces[0].box.width() <= m_t.labelWidth * m_em
+            && line.pieces[1].box.x0 - line.pieces[0].box.x1 <= m_t.labelGap * m_em
+            && line.pieces[1].words >= m_t.labelTextWords;
         const bool allProse = std::all_of(line.pieces.begin(), line.pieces.end(), isProse);
         line.tabular = cells >= 2 && !allProse && !labelled;
         line.prose = (line.pieces.size() == 1 && line.box.width() >= m_t.proseLineShare * m_textExtent.width())
             || (line.pieces.size() >= 2 && allProse) || labelled;
     }
     std::sort(m_lines.begin(), m_lines.end(), [](const Line &a, const Line &b) { return a.box.y0 < b.box.y0; });
+    if (getenv("GRIDLIFT_DETECT_DEBUG")) {
+        fprintf(stderr, "em %.1f g %.1f\n", m_em, m_g);
+        for (const Line &l : m_lines) {
+            fprintf(stderr, "%6.0f-%-6.0f %c%c", l.box.y0, l.box.y1, l.tabular ? 'T' : '.', l.prose ? 'P' : '.');
+            for (const Piece &p : l.pieces)
+                fprintf(stderr, " [%.0f-%.0f %dw]", p.box.x0, p.box.x1, p.words);
+            fprintf(stderr, "\n");
+        }
+    }
 }
 
 // Whether the rows share whitespace that parts at least two columns.
@@ -346,6 +362,36 @@ Area PageAnalysis::extendToRules(const Area &block) const
     return out;
 }
 
+// Of the ink inside a box that is neither rules nor the page's words, the share:
+// curves, bars and marks of a chart. Only the document's own words tell text
+// from drawing; for a scan every piece of ink is taken as text.
+double PageAnalysis::figureInkShare(const Area &box) const
+{
+    if (!m_layerWords || !m_rules.ink)
+        return 0.0;
+    BOX *clip = boxCreate(int(box.x0), int(box.y0), int(box.width()) + 1, int(box.height()) + 1);
+    PixPtr part(pixClipRectangle(m_rules.ink.get(), clip, nullptr));
+    boxDestroy(&clip);
+    if (!part)
+        return 0.0;
+    l_int32 all = 0;
+    pixCountPixels(part.get(), &all, nullptr);
+    if (all == 0)
+        return 0.0;
+    const int pad = std::max(1, int(0.15 * m_em));
+    for (const Word &w : m_words) {
+        if (w.box.x1 < box.x0 || w.box.x0 > box.x1 || w.box.y1 < box.y0 || w.box.y0 > box.y1)
+            continue;
+        BOX *b = boxCreate(int(w.box.x0 - box.x0) - pad, int(w.box.y0 - box.y0) - pad,
+                           int(w.box.width()) + 2 * pad + 1, int(w.box.height()) + 2 * pad + 1);
+        pixClearInRect(part.get(), b);
+        boxDestroy(&b);
+    }
+    l_int32 rest = 0;
+    pixCountPixels(part.get(), &rest, nullptr);
+    return double(rest) / all;
+}
+
 // Grids and frames of drawn rules (and the edges of shaded blocks).
 std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames) const
 {
@@ -445,7 +491,11 @@ std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames) const
             continue;
         const int cells = int(filled.size());
         const int full = std::accumulate(filled.begin(), filled.end(), 0);
-        if (cells >= 2 && full >= m_t.minFilledCells && full >= m_t.minFilledCellShare * cells)
+        if (getenv("GRIDLIFT_DETECT_DEBUG"))
+            fprintf(stderr, "grid %.0f,%.0f-%.0f,%.0f cells %d filled %d figure ink %.2f\n", box.x0, box.y0, box.x1, box.y1,
+                    cells, full, figureInkShare(box));
+        if (cells >= 2 && full >= m_t.minFilledCells && full >= m_t.minFilledCellShare * cells
+            && figureInkShare(box) <= m_t.maxFigureInk)
             grids.push_back(box);
         else if (frames)
             frames->push_back(box);
@@ -490,6 +540,10 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
             box = extendToRules(block);
         found.push_back({box, framed ? TableDetector::Kind::Ruled : TableDetector::Kind::Aligned});
     }
+    // Text aligned in a chart (tick labels, legends) is no table.
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const Found &f) { return figureInkShare(f.box) > m_t.maxFigureInk; }),
+                found.end());
     // A table's area is its text: the rules around it and the blank inside a frame are not.
     for (Found &f : found)
         f.box = contentOf(f.box);
@@ -501,8 +555,14 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
         merged = false;
         for (size_t a = 0; a < found.size() && !merged; ++a) {
             for (size_t b = a + 1; b < found.size() && !merged; ++b) {
-                const double o = overlapArea(found[a].box, found[b].box);
-                if (o >= m_t.sameTableOverlap * std::min(found[a].box.area(), found[b].box.area()) && o > 0) {
+                const Area &p = found[a].box, &q = found[b].box;
+                const double o = overlapArea(p, q);
+                // A head found apart from its body sits right on it, as wide as it.
+                const double across = std::min(p.x1, q.x1) - std::max(p.x0, q.x0);
+                const double apart = std::max(p.y0, q.y0) - std::min(p.y1, q.y1);
+                const bool stacked = apart <= m_t.headOnBodyGap * m_em
+                    && across >= m_t.headOnBodyWidth * std::max(p.width(), q.width());
+                if ((o >= m_t.sameTableOverlap * std::min(p.area(), q.area()) && o > 0) || stacked) {
                     found[a].box.unite(found[b].box);
                     if (found[b].kind == TableDetector::Kind::Ruled)
                         found[a].kind = TableDetector::Kind::Ruled;
