@@ -197,6 +197,8 @@ int main(int argc, char *argv[])
         }
         viewers.push_back(std::move(viewer));
     }
+    if (qEnvironmentVariableIsSet("GRIDLIFT_DETECT_DEBUG"))
+        QThreadPool::globalInstance()->setMaxThreadCount(1); // the detector's notes in page order
     QtConcurrent::blockingMap(jobs, [](PageJob &job) { job.found = PageTables::detect(job.pdfPage, QString(), &job.error); });
 
     QTextStream out(stdout);

@@ -12,6 +12,7 @@ struct DetectionTuning {
     int markChars = 3;
     double proseWidth = 14.0;          // a piece this wide holding many words is running text,
     int proseWords = 5;                // ... not a cell
+    double maxGutter = 3.0;            // page columns of running text are this close at most
     int labelWords = 3;                // a caption's label ("Table 2.") has few words
     double labelWidth = 8.0;           // ... is narrow,
     double labelGap = 4.0;             // ... stands close to its text
@@ -19,7 +20,7 @@ struct DetectionTuning {
     double proseLineShare = 0.7;       // a line over this share of the text's width in one piece is running text
 
     // Aligned blocks
-    double maxRowGap = 1.7;            // rows of a table lie at most this far apart (blank between lines)
+    double maxRowGap = 2.2;            // rows of a table lie at most this far apart (blank between lines)
     int maxInterruptingLines = 2;      // lines of one piece across the block a block may hold in a row
     double stubLineShare = 0.5;        // narrower lines of one piece are stub lines (wrapped labels,
     int maxStubLines = 6;              // group headings): a block holds this many in a row

@@ -200,7 +200,10 @@ void PageAnalysis::buildLines()
             && line.pieces[0].box.width() <= m_t.labelWidth * m_em
             && line.pieces[1].box.x0 - line.pieces[0].box.x1 <= m_t.labelGap * m_em
             && line.pieces[1].words >= m_t.labelTextWords;
-        const bool allProse = std::all_of(line.pieces.begin(), line.pieces.end(), isProse);
+        // Running text in page columns: every piece is text, the gutters between them narrow.
+        bool allProse = std::all_of(line.pieces.begin(), line.pieces.end(), isProse);
+        for (size_t k = 1; k < line.pieces.size() && allProse; ++k)
+            allProse = line.pieces[k].box.x0 - line.pieces[k - 1].box.x1 <= m_t.maxGutter * m_em;
         line.tabular = cells >= 2 && !allProse && !labelled;
         line.prose = (line.pieces.size() == 1 && line.box.width() >= m_t.proseLineShare * m_textExtent.width())
             || (line.pieces.size() >= 2 && allProse) || labelled;
@@ -288,6 +291,8 @@ std::vector<Area> PageAnalysis::alignedBlocks(const std::vector<Area> &grids) co
             run.push_back(&l);
         }
         run.resize(lastTabular - i + 1);
+        if (getenv("GRIDLIFT_DETECT_DEBUG"))
+            fprintf(stderr, "run %.0f-%.0f: %zu lines\n", run.front()->box.y0, run.back()->box.y1, run.size());
         std::vector<const Line *> rows;
         for (const Line *l : run) {
             if (l->tabular)
