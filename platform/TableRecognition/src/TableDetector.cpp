@@ -38,6 +38,7 @@ double overlapArea(const Area &a, const Area &b)
 struct Word {
     Area box;
     int chars = 1;
+    int grid = -1; // the ruled grid it lies in
 };
 
 // A piece of a line: words closer than a column gap.
@@ -53,6 +54,7 @@ struct Line {
     std::vector<Piece> pieces;
     bool tabular = false; // two or more pieces that are cells, not a list mark and its text
     bool prose = false;   // running text across the text's width
+    int grid = -1;        // the ruled grid it lies in
 };
 
 struct Segment {
@@ -91,6 +93,7 @@ public:
         for (const Word &w : m_words)
             heights.push_back(w.box.height());
         m_em = std::max(m_g, median(heights));
+        m_grids = ruledGrids(&m_frames);
         buildLines();
     }
 
@@ -101,7 +104,7 @@ private:
     void takeInkWords();
     void buildLines();
     std::vector<Area> ruledGrids(std::vector<Area> *frames) const;
-    std::vector<Area> alignedBlocks(const std::vector<Area> &grids) const;
+    std::vector<Area> alignedBlocks() const;
     Area contentOf(const Area &box) const;
     double figureInkShare(const Area &box) const;
     bool hasColumnGap(const std::vector<const Line *> &rows) const;
@@ -114,6 +117,8 @@ private:
     RuleSet m_rules;
     bool m_layerWords = false;
     std::vector<Word> m_words;
+    std::vector<Area> m_grids;  // ruled tables
+    std::vector<Area> m_frames; // ruled boxes that are no tables themselves
     std::vector<Line> m_lines;
     Area m_textExtent;
 };
@@ -151,7 +156,17 @@ void PageAnalysis::takeInkWords()
 
 void PageAnalysis::buildLines()
 {
+    // Text inside a ruled grid and text beside it (a column wrapped round the table)
+    // are lines of their own.
     std::vector<Word> words = m_words;
+    for (Word &w : words) {
+        const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
+        for (size_t k = 0; k < m_grids.size(); ++k) {
+            const Area &g = m_grids[k];
+            if (cx >= g.x0 && cx <= g.x1 && cy >= g.y0 && cy <= g.y1)
+                w.grid = int(k);
+        }
+    }
     std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
         return a.box.y0 + a.box.y1 < b.box.y0 + b.box.y1;
     });
@@ -160,13 +175,13 @@ void PageAnalysis::buildLines()
         // Only the last few lines can still take a word this low.
         for (auto it = m_lines.rbegin(); it != m_lines.rend() && it - m_lines.rbegin() < 8; ++it) {
             const double overlap = std::min(it->box.y1, w.box.y1) - std::max(it->box.y0, w.box.y0);
-            if (overlap >= m_t.sameLineOverlap * std::min(it->box.height(), w.box.height())) {
+            if (it->grid == w.grid && overlap >= m_t.sameLineOverlap * std::min(it->box.height(), w.box.height())) {
                 home = &*it;
                 break;
             }
         }
         if (!home) {
-            m_lines.push_back(Line{w.box, {}, {}, false, false});
+            m_lines.push_back(Line{w.box, {}, {}, false, false, w.grid});
             home = &m_lines.back();
         }
         home->words.push_back(w);
@@ -248,16 +263,9 @@ bool PageAnalysis::hasColumnGap(const std::vector<const Line *> &rows) const
 
 // Runs of lines with columns parted by whitespace. A run does not cross the edge
 // of a ruled grid: text aligned across a frame belongs to two tables.
-std::vector<Area> PageAnalysis::alignedBlocks(const std::vector<Area> &grids) const
+std::vector<Area> PageAnalysis::alignedBlocks() const
 {
-    auto gridOf = [&](const Line &l) {
-        const double cx = (l.box.x0 + l.box.x1) / 2, cy = (l.box.y0 + l.box.y1) / 2;
-        for (size_t k = 0; k < grids.size(); ++k) {
-            if (cx >= grids[k].x0 && cx <= grids[k].x1 && cy >= grids[k].y0 && cy <= grids[k].y1)
-                return int(k);
-        }
-        return -1;
-    };
+    auto gridOf = [](const Line &l) { return l.grid; };
     std::vector<Area> blocks;
     size_t i = 0;
     while (i < m_lines.size()) {
@@ -528,14 +536,12 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
     std::vector<Found> found;
     if (m_lines.empty())
         return {};
-    std::vector<Area> frames;
-    const std::vector<Area> grids = ruledGrids(&frames);
-    for (const Area &g : grids)
+    for (const Area &g : m_grids)
         found.push_back({g, TableDetector::Kind::Ruled});
-    for (const Area &block : alignedBlocks(grids)) {
+    for (const Area &block : alignedBlocks()) {
         Area box = block;
         bool framed = false;
-        for (const Area &f : frames) {
+        for (const Area &f : m_frames) {
             if (overlapArea(block, f) >= m_t.blockInFrame * block.area()) {
                 box.unite(f);
                 framed = true;
