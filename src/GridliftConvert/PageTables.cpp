@@ -31,7 +31,7 @@ std::vector<gridlift::TextLayerWord> wordsAt(const ZebPdfPage &page, double scal
 
 } // namespace
 
-QVector<QRectF> detect(const ZebPdfPage &page, const QString &picturePath, QString *error)
+QVector<Found> find(const ZebPdfPage &page, const QString &picturePath, QString *error)
 {
     QImage image;
     double scale = 1.0;
@@ -67,9 +67,20 @@ QVector<QRectF> detect(const ZebPdfPage &page, const QString &picturePath, QStri
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     const std::vector<gridlift::TableDetector::Table> found = gridlift::TableDetector().detect(
         gray.constBits(), gray.width(), gray.height(), gray.bytesPerLine(), words);
-    QVector<QRectF> areas;
+    auto units = [scale](const gridlift::TableDetector::Box &b) {
+        return QRectF(b.x0 / scale, b.y0 / scale, (b.x1 - b.x0) / scale, (b.y1 - b.y0) / scale);
+    };
+    QVector<Found> tables;
     for (const gridlift::TableDetector::Table &t : found)
-        areas.append(QRectF(t.x0 / scale, t.y0 / scale, (t.x1 - t.x0) / scale, (t.y1 - t.y0) / scale));
+        tables.append(Found{units(t.box), units(t.area)});
+    return tables;
+}
+
+QVector<QRectF> detect(const ZebPdfPage &page, const QString &picturePath, QString *error)
+{
+    QVector<QRectF> areas;
+    for (const Found &f : find(page, picturePath, error))
+        areas.append(f.area);
     return areas;
 }
 

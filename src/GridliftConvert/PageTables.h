@@ -16,8 +16,15 @@ constexpr double DetectionDpi = 150.0;
 // A picture is scaled down to this long side at most.
 constexpr int MaxPictureSide = 3000;
 
-// picturePath: the picture document, or empty for a PDF page. Answers the areas in
+struct Found {
+    QRectF table; // the table's text
+    QRectF area;  // the area to convert: the text with a margin, as --area takes it
+};
+
+// picturePath: the picture document, or empty for a PDF page. Answers the tables in
 // reading order; *error is set (and the list empty) when the page cannot be rendered.
+QVector<Found> find(const ZebPdfPage &page, const QString &picturePath, QString *error);
+// The areas to convert of find().
 QVector<QRectF> detect(const ZebPdfPage &page, const QString &picturePath, QString *error);
 
 // "x,y,w,h" in page units, as --area reads it.

@@ -36,7 +36,8 @@ struct PageJob {
     int document;
     int page; // 1-based
     ZebPdfPage pdfPage;
-    QVector<QRectF> found;
+    QVector<QRectF> found; // the tables' text
+    QVector<QRectF> areas; // the areas the converter takes
     QString error;
 };
 
@@ -155,7 +156,9 @@ int main(int argc, char *argv[])
     QCommandLineOption documentOpt("document", "Only documents whose name contains this text.", "text");
     QCommandLineOption drawOpt("draw", "Draw each page whose finds differ from the truth into this folder "
                                        "(true regions green, finds red).", "dir");
-    parser.addOptions({dirOpt, halfOpt, verboseOpt, manifestOpt, manifestOutOpt, documentOpt, drawOpt});
+    QCommandLineOption areasOpt("score-areas", "Score the areas handed to the converter (the tables' text with "
+                                               "its margin) rather than the tables' text.");
+    parser.addOptions({dirOpt, halfOpt, verboseOpt, manifestOpt, manifestOutOpt, documentOpt, drawOpt, areasOpt});
     parser.process(app);
 
     const QDir dir(parser.value(dirOpt));
@@ -199,7 +202,12 @@ int main(int argc, char *argv[])
     }
     if (qEnvironmentVariableIsSet("GRIDLIFT_DETECT_DEBUG"))
         QThreadPool::globalInstance()->setMaxThreadCount(1); // the detector's notes in page order
-    QtConcurrent::blockingMap(jobs, [](PageJob &job) { job.found = PageTables::detect(job.pdfPage, QString(), &job.error); });
+    QtConcurrent::blockingMap(jobs, [](PageJob &job) {
+        for (const PageTables::Found &f : PageTables::find(job.pdfPage, QString(), &job.error)) {
+            job.found.append(f.table);
+            job.areas.append(f.area);
+        }
+    });
 
     QTextStream out(stdout);
     out << "document\thalf\tpages\ttables\tfound\tmissed\tmerged\tsplit\tfalse\n";
@@ -217,7 +225,7 @@ int main(int argc, char *argv[])
             if (job.document != d)
                 continue;
             ++pages;
-            foundByPage[names[d] + ":" + QString::number(job.page)] = job.found;
+            foundByPage[names[d] + ":" + QString::number(job.page)] = job.areas;
             if (!job.error.isEmpty())
                 notes << QStringLiteral("page %1: %2").arg(job.page).arg(job.error);
             QVector<QRectF> pageTruths;
@@ -226,7 +234,8 @@ int main(int argc, char *argv[])
                     pageTruths.append(t.box);
             }
             QStringList pageNotes;
-            doc.add(score(pageTruths, job.found, &pageNotes));
+            const QVector<QRectF> &scored = parser.isSet(areasOpt) ? job.areas : job.found;
+            doc.add(score(pageTruths, scored, &pageNotes));
             for (const QString &n : qAsConst(pageNotes))
                 notes << QStringLiteral("page %1: %2").arg(job.page).arg(n);
             if (parser.isSet(drawOpt) && !pageNotes.isEmpty()) {

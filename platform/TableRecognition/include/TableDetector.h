@@ -16,11 +16,18 @@ class TABLERECOGNITION_EXPORT TableDetector
 public:
     enum class Kind { Ruled, Aligned };
 
-    struct Table {
-        int x0 = 0; // picture pixels, top-left origin; x1 and y1 exclusive
+    // Picture pixels, top-left origin; x1 and y1 exclusive.
+    struct Box {
+        int x0 = 0;
         int y0 = 0;
         int x1 = 0;
         int y1 = 0;
+    };
+
+    struct Table {
+        Box box;  // the table's text
+        Box area; // the area to convert: the text with a margin that takes in the table's
+                  // frame and stops short of any text around it
         Kind kind = Kind::Aligned;
     };
 

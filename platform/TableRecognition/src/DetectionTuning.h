@@ -19,6 +19,8 @@ struct DetectionTuning {
     int labelTextWords = 4;            // ... which runs on for some words
     double proseLineShare = 0.7;       // a line over this share of the text's width in one piece is running text
 
+    int minTypedRule = 5;              // this many dashes or underscores in a row are a rule
+
     // Aligned blocks
     double maxRowGap = 2.2;            // rows of a table lie at most this far apart (blank between lines)
     int maxInterruptingLines = 2;      // lines of one piece across the block a block may hold in a row
@@ -27,6 +29,7 @@ struct DetectionTuning {
     int minRows = 3;                   // a table has at least three rows
     double maxGapCrossing = 0.15;      // share of rows that may run over a column gap (spanning cells)
     double minGapWidth = 0.5;          // a column gap shared by the rows is at least this wide
+    double blankLine = 0.9;            // a gap this tall between rows is a blank line
 
     // Rules around a block
     double ruleCoverage = 0.7;         // a rule across this share of the block's width belongs to it
@@ -40,6 +43,8 @@ struct DetectionTuning {
     int minFilledCells = 3;
     double maxFigureInk = 0.3;         // more of a grid's ink outside its words and rules: a chart
     double blockInFrame = 0.6;         // a block with this share inside a frame is that frame's table
+    double areaMargin = 0.7;           // the area to convert reaches this far beyond the table's text,
+    double areaClearance = 0.12;       // ... and stops this short of the text around it
     double sameTableOverlap = 0.5;     // two finds overlapping this much of the smaller are one table
     double headOnBodyGap = 1.0;        // finds this close above one another,
     double headOnBodyWidth = 0.85;     // ... about as wide, are a table's head and body

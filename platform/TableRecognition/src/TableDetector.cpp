@@ -63,6 +63,29 @@ struct Segment {
     double a, b;
 };
 
+// Whether the word is made of rule characters only: '-', '_', '=', the dashes
+// U+2010..U+2015 and the box-drawing lines U+2500, U+2501.
+bool isTypedRule(const std::string &text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '-' || c == '_' || c == '=') {
+            ++i;
+            continue;
+        }
+        if (c == 0xE2 && i + 2 < text.size()) {
+            const unsigned char b = static_cast<unsigned char>(text[i + 1]);
+            const unsigned char d = static_cast<unsigned char>(text[i + 2]);
+            if ((b == 0x80 && d >= 0x90 && d <= 0x95) || (b == 0x94 && (d == 0x80 || d == 0x81))) {
+                i += 3;
+                continue;
+            }
+        }
+        return false;
+    }
+    return !text.empty();
+}
+
 int findRoot(std::vector<int> &parent, int i)
 {
     while (parent[i] != i)
@@ -105,7 +128,9 @@ private:
     void buildLines();
     std::vector<Area> ruledGrids(std::vector<Area> *frames) const;
     std::vector<Area> alignedBlocks() const;
+    std::vector<std::vector<const Line *>> splitAtHeads(const std::vector<const Line *> &run) const;
     Area contentOf(const Area &box) const;
+    Area withMargin(const Area &box) const;
     double figureInkShare(const Area &box) const;
     bool hasColumnGap(const std::vector<const Line *> &rows) const;
     Area extendToRules(const Area &block) const;
@@ -129,6 +154,14 @@ void PageAnalysis::takeLayerWords(const std::vector<TextLayerWord> &layer)
         if (w.charX.size() < 2 || w.y1 <= w.y0)
             continue;
         const auto [lo, hi] = std::minmax_element(w.charX.begin(), w.charX.end());
+        // A run of typed dashes or underscores is a rule drawn with the keyboard.
+        if (utf8Length(w.text) >= m_t.minTypedRule && isTypedRule(w.text)) {
+            Rule rule;
+            rule.pos = (w.y0 + w.y1) / 2.0;
+            rule.spans = {{int(*lo), int(std::ceil(*hi))}};
+            m_rules.horizontal.push_back(rule);
+            continue;
+        }
         Word word;
         word.box = {*lo, w.y0, *hi, w.y1};
         word.chars = std::max(1, utf8Length(w.text));
@@ -301,20 +334,53 @@ std::vector<Area> PageAnalysis::alignedBlocks() const
         run.resize(lastTabular - i + 1);
         if (getenv("GRIDLIFT_DETECT_DEBUG"))
             fprintf(stderr, "run %.0f-%.0f: %zu lines\n", run.front()->box.y0, run.back()->box.y1, run.size());
-        std::vector<const Line *> rows;
-        for (const Line *l : run) {
-            if (l->tabular)
-                rows.push_back(l);
-        }
-        if (int(rows.size()) >= m_t.minRows && hasColumnGap(rows)) {
-            Area box = run.front()->box;
-            for (const Line *l : run)
-                box.unite(l->box);
-            blocks.push_back(box);
+        for (const std::vector<const Line *> &part : splitAtHeads(run)) {
+            std::vector<const Line *> rows;
+            for (const Line *l : part) {
+                if (l->tabular)
+                    rows.push_back(l);
+            }
+            if (int(rows.size()) >= m_t.minRows && hasColumnGap(rows)) {
+                Area box = part.front()->box;
+                for (const Line *l : part)
+                    box.unite(l->box);
+                blocks.push_back(box);
+            }
         }
         i = lastTabular + 1;
     }
     return blocks;
+}
+
+// Tables set one after another, each with the rule under its head: the blank line
+// before the second head parts them.
+std::vector<std::vector<const Line *>> PageAnalysis::splitAtHeads(const std::vector<const Line *> &run) const
+{
+    Area extent = run.front()->box;
+    for (const Line *l : run)
+        extent.unite(l->box);
+    std::vector<double> heads; // rules across the run with rows below them
+    for (const Rule &r : m_rules.horizontal) {
+        double covered = 0;
+        for (const auto &sp : r.spans)
+            covered += std::max(0.0, std::min<double>(sp.second, extent.x1) - std::max<double>(sp.first, extent.x0));
+        if (covered >= m_t.ruleCoverage * extent.width() && r.pos > extent.y0 && r.pos < run.back()->box.y0)
+            heads.push_back(r.pos);
+    }
+    std::vector<std::vector<const Line *>> parts{{run.front()}};
+    for (size_t k = 1; k < run.size(); ++k) {
+        const double gap = run[k]->box.y0 - run[k - 1]->box.y1;
+        const double partTop = parts.back().front()->box.y0;
+        const bool headBelow = std::any_of(heads.begin(), heads.end(), [&](double y) {
+            return y > run[k]->box.y0 && y <= run[k]->box.y0 + m_t.headerReach * m_em;
+        });
+        const bool headAbove = std::any_of(heads.begin(), heads.end(),
+                                           [&](double y) { return y > partTop && y < run[k - 1]->box.y1; });
+        if (gap >= m_t.blankLine * m_em && headBelow && headAbove)
+            parts.emplace_back();
+        parts.back().push_back(run[k]);
+    }
+    return parts;
 }
 
 // A block grows to the rules that open and close it: a rule above closes the header
@@ -527,6 +593,32 @@ Area PageAnalysis::contentOf(const Area &box) const
     return content.x0 <= content.x1 ? content : Area{};
 }
 
+// The table's text grown by a margin on each side, stopping short of the words
+// outside it.
+Area PageAnalysis::withMargin(const Area &box) const
+{
+    const double margin = m_t.areaMargin * m_em;
+    const double clearance = m_t.areaClearance * m_em;
+    double left = margin, right = margin, top = margin, bottom = margin;
+    for (const Word &w : m_words) {
+        const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
+        if (cx >= box.x0 && cx <= box.x1 && cy >= box.y0 && cy <= box.y1)
+            continue;
+        const bool besideRows = w.box.y1 > box.y0 - margin && w.box.y0 < box.y1 + margin;
+        const bool besideColumns = w.box.x1 > box.x0 - margin && w.box.x0 < box.x1 + margin;
+        if (besideRows && w.box.x1 <= box.x0)
+            left = std::min(left, box.x0 - w.box.x1 - clearance);
+        if (besideRows && w.box.x0 >= box.x1)
+            right = std::min(right, w.box.x0 - box.x1 - clearance);
+        if (besideColumns && w.box.y1 <= box.y0)
+            top = std::min(top, box.y0 - w.box.y1 - clearance);
+        if (besideColumns && w.box.y0 >= box.y1)
+            bottom = std::min(bottom, w.box.y0 - box.y1 - clearance);
+    }
+    return {box.x0 - std::max(0.0, left), box.y0 - std::max(0.0, top), box.x1 + std::max(0.0, right),
+            box.y1 + std::max(0.0, bottom)};
+}
+
 std::vector<TableDetector::Table> PageAnalysis::tables()
 {
     struct Found {
@@ -589,14 +681,20 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
     });
     std::vector<TableDetector::Table> out;
     const int W = int(pixGetWidth(m_gray)), H = int(pixGetHeight(m_gray));
+    auto pixels = [&](const Area &a) {
+        TableDetector::Box b;
+        b.x0 = std::clamp(int(std::floor(a.x0)), 0, W);
+        b.y0 = std::clamp(int(std::floor(a.y0)), 0, H);
+        b.x1 = std::clamp(int(std::ceil(a.x1)) + 1, 0, W);
+        b.y1 = std::clamp(int(std::ceil(a.y1)) + 1, 0, H);
+        return b;
+    };
     for (const Found &f : found) {
         TableDetector::Table t;
-        t.x0 = std::clamp(int(std::floor(f.box.x0)), 0, W);
-        t.y0 = std::clamp(int(std::floor(f.box.y0)), 0, H);
-        t.x1 = std::clamp(int(std::ceil(f.box.x1)) + 1, 0, W);
-        t.y1 = std::clamp(int(std::ceil(f.box.y1)) + 1, 0, H);
+        t.box = pixels(f.box);
+        t.area = pixels(withMargin(f.box));
         t.kind = f.kind;
-        if (t.x1 > t.x0 && t.y1 > t.y0)
+        if (t.box.x1 > t.box.x0 && t.box.y1 > t.box.y0)
             out.push_back(t);
     }
     return out;
