@@ -4,8 +4,9 @@
 // The documents are split in two halves by their order (even and odd), so a rule made
 // while looking at one half is checked on the other.
 //
-// --manifest-out writes the table cases of the shared manifest with each drawn area
-// replaced by the detected area that overlaps it most, for gridlift-table-eval.
+// --manifest-out writes the table cases of the shared manifest as they are and with
+// each drawn area replaced by the detected area that overlaps it most, for
+// gridlift-table-eval and the shared scorer.
 
 #include "PageTables.h"
 
@@ -152,7 +153,9 @@ int main(int argc, char *argv[])
     QCommandLineOption manifestOpt("manifest", "Manifest of table cases for --manifest-out.", "path",
                                    shared + "/tables/MANIFEST.tsv");
     QCommandLineOption manifestOutOpt("manifest-out",
-                                      "Write the ICDAR cases of the manifest with detected areas into this folder.", "dir");
+                                      "Write the ICDAR cases of the manifest into DIR/drawn/MANIFEST.tsv as they are and "
+                                      "into DIR/detected/MANIFEST.tsv with detected areas (for the table scorers).",
+                                      "dir");
     QCommandLineOption documentOpt("document", "Only documents whose name contains this text.", "text");
     QCommandLineOption drawOpt("draw", "Draw each page whose finds differ from the truth into this folder "
                                        "(true regions green, finds red).", "dir");
@@ -294,10 +297,12 @@ int main(int argc, char *argv[])
         }
         const QString root = QFileInfo(manifest.fileName()).absolutePath();
         const QDir outDir(parser.value(manifestOutOpt));
-        QDir().mkpath(outDir.path());
-        QFile::link(root + "/icdar2013", outDir.filePath("icdar2013"));
-        QFile drawn(outDir.filePath("drawn.tsv"));
-        QFile detected(outDir.filePath("detected.tsv"));
+        for (const char *name : {"drawn", "detected"}) {
+            QDir().mkpath(outDir.filePath(name));
+            QFile::link(root + "/icdar2013", outDir.filePath(QStringLiteral("%1/icdar2013").arg(name)));
+        }
+        QFile drawn(outDir.filePath("drawn/MANIFEST.tsv"));
+        QFile detected(outDir.filePath("detected/MANIFEST.tsv"));
         if (!drawn.open(QIODevice::WriteOnly) || !detected.open(QIODevice::WriteOnly)) {
             fprintf(stderr, "cannot write into %s\n", qPrintable(outDir.path()));
             return 2;

@@ -39,6 +39,7 @@ struct Word {
     Area box;
     int chars = 1;
     int grid = -1; // the ruled grid it lies in
+    bool lowercase = false; // begins with a small letter
 };
 
 // A piece of a line: words closer than a column gap.
@@ -46,6 +47,7 @@ struct Piece {
     Area box;
     int words = 0;
     int chars = 0;
+    bool lowercase = false; // its first word begins with a small letter
 };
 
 struct Line {
@@ -165,6 +167,7 @@ void PageAnalysis::takeLayerWords(const std::vector<TextLayerWord> &layer)
         Word word;
         word.box = {*lo, w.y0, *hi, w.y1};
         word.chars = std::max(1, utf8Length(w.text));
+        word.lowercase = !w.text.empty() && w.text[0] >= 'a' && w.text[0] <= 'z';
         m_words.push_back(word);
     }
 }
@@ -230,9 +233,8 @@ void PageAnalysis::buildLines()
     for (Line &line : m_lines) {
         std::sort(line.words.begin(), line.words.end(), [](const Word &a, const Word &b) { return a.box.x0 < b.box.x0; });
         for (const Word &w : line.words) {
-            if (line.pieces.empty() || w.box.x0 - line.pieces.back().box.x1 >= gap) {
-                line.pieces.push_back(Piece{w.box, 0, 0});
-            }
+            if (line.pieces.empty() || w.box.x0 - line.pieces.back().box.x1 >= gap)
+                line.pieces.push_back(Piece{w.box, 0, 0, w.lowercase});
             Piece &p = line.pieces.back();
             p.box.unite(w.box);
             ++p.words;
@@ -243,8 +245,10 @@ void PageAnalysis::buildLines()
         if (cells >= 2 && line.pieces.front().box.width() <= m_t.markWidth * m_em
             && line.pieces.front().chars <= m_t.markChars && isProse(line.pieces[1]))
             --cells; // a list mark and its text
-        // A caption or a term: a short label ("Table 2.") set apart from running text.
-        const bool labelled = line.pieces.size() == 2 && line.pieces[0].words <= m_t.labelWords
+        // A caption or a term: a short label ("Table 2.", capitalised or numbered) set
+        // apart from running text.
+        const bool labelled = line.pieces.size() == 2 && !line.pieces[0].lowercase
+            && line.pieces[0].words <= m_t.labelWords
             && line.pieces[0].box.width() <= m_t.labelWidth * m_em
             && line.pieces[1].box.x0 - line.pieces[0].box.x1 <= m_t.labelGap * m_em
             && line.pieces[1].words >= m_t.labelTextWords;
@@ -631,12 +635,15 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
     for (const Area &g : m_grids)
         found.push_back({g, TableDetector::Kind::Ruled});
     for (const Area &block : alignedBlocks()) {
+        // A frame or a grid around the block bounds the table.
         Area box = block;
         bool framed = false;
-        for (const Area &f : m_frames) {
-            if (overlapArea(block, f) >= m_t.blockInFrame * block.area()) {
-                box.unite(f);
-                framed = true;
+        for (const std::vector<Area> *ruled : {&m_frames, &m_grids}) {
+            for (const Area &f : *ruled) {
+                if (overlapArea(block, f) >= m_t.blockInFrame * block.area()) {
+                    box.unite(f);
+                    framed = true;
+                }
             }
         }
         if (!framed)
