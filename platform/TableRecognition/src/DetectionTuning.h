@@ -31,6 +31,11 @@ struct DetectionTuning {
     double minGapWidth = 0.5;          // a column gap shared by the rows is at least this wide
     double blankLine = 0.9;            // a gap this tall between rows is a blank line
 
+    // Heads
+    double maxHeadGap = 0.5;           // a head line stands at most this far above the table (closer than a caption)
+    double headSlack = 0.5;            // ... within its width give or take this
+    int maxHeadLines = 4;
+
     // Rules around a block
     double ruleCoverage = 0.7;         // a rule across this share of the block's width belongs to it
     double headerReach = 5.0;          // a rule above the block closes a header at most this tall

@@ -59,6 +59,12 @@ struct Line {
     int grid = -1;        // the ruled grid it lies in
 };
 
+// A table found so far: its extent, and where its first column ends.
+struct Block {
+    Area box;
+    double stubRight = 0;
+};
+
 struct Segment {
     bool horizontal;
     double pos;
@@ -118,7 +124,7 @@ public:
         for (const Word &w : m_words)
             heights.push_back(w.box.height());
         m_em = std::max(m_g, median(heights));
-        m_grids = ruledGrids(&m_frames);
+        m_grids = ruledGrids(&m_frames, &m_gridStubs);
         buildLines();
     }
 
@@ -128,13 +134,14 @@ private:
     void takeLayerWords(const std::vector<TextLayerWord> &layer);
     void takeInkWords();
     void buildLines();
-    std::vector<Area> ruledGrids(std::vector<Area> *frames) const;
-    std::vector<Area> alignedBlocks() const;
+    std::vector<Area> ruledGrids(std::vector<Area> *frames, std::vector<double> *stubs) const;
+    std::vector<Block> alignedBlocks() const;
     std::vector<std::vector<const Line *>> splitAtHeads(const std::vector<const Line *> &run) const;
     Area contentOf(const Area &box) const;
     Area withMargin(const Area &box) const;
     double figureInkShare(const Area &box) const;
-    bool hasColumnGap(const std::vector<const Line *> &rows) const;
+    double firstColumnGap(const std::vector<const Line *> &rows) const;
+    Area withHead(const Area &box, double stubRight) const;
     Area extendToRules(const Area &block) const;
 
     Pix *m_gray;
@@ -145,6 +152,7 @@ private:
     bool m_layerWords = false;
     std::vector<Word> m_words;
     std::vector<Area> m_grids;  // ruled tables
+    std::vector<double> m_gridStubs; // where their first columns end
     std::vector<Area> m_frames; // ruled boxes that are no tables themselves
     std::vector<Line> m_lines;
     Area m_textExtent;
@@ -272,8 +280,9 @@ void PageAnalysis::buildLines()
     }
 }
 
-// Whether the rows share whitespace that parts at least two columns.
-bool PageAnalysis::hasColumnGap(const std::vector<const Line *> &rows) const
+// Where the first whitespace shared by the rows begins (the right end of the first
+// column), or -1 when they share none: then they are no columns.
+double PageAnalysis::firstColumnGap(const std::vector<const Line *> &rows) const
 {
     Area extent = rows.front()->box;
     for (const Line *l : rows)
@@ -293,17 +302,17 @@ bool PageAnalysis::hasColumnGap(const std::vector<const Line *> &rows) const
     for (int x = 0; x < width; ++x) {
         run = covered[size_t(x)] <= allowed ? run + 1 : 0;
         if (run >= minWidth && x > run)
-            return true;
+            return x0 + x - run + 1;
     }
-    return false;
+    return -1;
 }
 
 // Runs of lines with columns parted by whitespace. A run does not cross the edge
 // of a ruled grid: text aligned across a frame belongs to two tables.
-std::vector<Area> PageAnalysis::alignedBlocks() const
+std::vector<Block> PageAnalysis::alignedBlocks() const
 {
     auto gridOf = [](const Line &l) { return l.grid; };
-    std::vector<Area> blocks;
+    std::vector<Block> blocks;
     size_t i = 0;
     while (i < m_lines.size()) {
         if (!m_lines[i].tabular) {
@@ -344,11 +353,12 @@ std::vector<Area> PageAnalysis::alignedBlocks() const
                 if (l->tabular)
                     rows.push_back(l);
             }
-            if (int(rows.size()) >= m_t.minRows && hasColumnGap(rows)) {
+            const double stub = int(rows.size()) >= m_t.minRows ? firstColumnGap(rows) : -1;
+            if (stub >= 0) {
                 Area box = part.front()->box;
                 for (const Line *l : part)
                     box.unite(l->box);
-                blocks.push_back(box);
+                blocks.push_back({box, stub});
             }
         }
         i = lastTabular + 1;
@@ -476,7 +486,7 @@ double PageAnalysis::figureInkShare(const Area &box) const
 }
 
 // Grids and frames of drawn rules (and the edges of shaded blocks).
-std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames) const
+std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames, std::vector<double> *stubs) const
 {
     std::vector<Segment> segs;
     const double minLength = m_t.minRuleLength * m_em;
@@ -579,7 +589,10 @@ std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames) const
                     cells, full, figureInkShare(box));
         if (cells >= 2 && full >= m_t.minFilledCells && full >= m_t.minFilledCellShare * cells
             && figureInkShare(box) <= m_t.maxFigureInk)
+        {
             grids.push_back(box);
+            stubs->push_back(xs[1]);
+        }
         else if (frames)
             frames->push_back(box);
     }
@@ -595,6 +608,29 @@ Area PageAnalysis::contentOf(const Area &box) const
             content.unite(w.box);
     }
     return content.x0 <= content.x1 ? content : Area{};
+}
+
+// Head lines over a table's columns that its rows do not take in: lines just above
+// it, within its width, that are either parted into columns or stand over the
+// columns right of the first (spanner heads such as "Amount borrowed").
+Area PageAnalysis::withHead(const Area &box, double stubRight) const
+{
+    Area out = box;
+    const double slack = m_t.headSlack * m_em;
+    for (int taken = 0; taken < m_t.maxHeadLines; ++taken) {
+        const Line *above = nullptr;
+        for (const Line &l : m_lines) {
+            if (l.box.y1 <= out.y0 + slack && l.box.y0 < out.y0 && l.box.x1 > out.x0 && l.box.x0 < out.x1
+                && (!above || l.box.y1 > above->box.y1))
+                above = &l;
+        }
+        if (!above || out.y0 - above->box.y1 > m_t.maxHeadGap * m_em || above->prose
+            || above->box.x0 < out.x0 - slack || above->box.x1 > out.x1 + slack
+            || !(above->tabular || above->box.x0 >= stubRight))
+            break;
+        out.unite(above->box);
+    }
+    return out;
 }
 
 // The table's text grown by a margin on each side, stopping short of the words
@@ -632,9 +668,10 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
     std::vector<Found> found;
     if (m_lines.empty())
         return {};
-    for (const Area &g : m_grids)
-        found.push_back({g, TableDetector::Kind::Ruled});
-    for (const Area &block : alignedBlocks()) {
+    for (size_t k = 0; k < m_grids.size(); ++k)
+        found.push_back({withHead(m_grids[k], m_gridStubs[k]), TableDetector::Kind::Ruled});
+    for (const Block &aligned : alignedBlocks()) {
+        const Area block = withHead(aligned.box, aligned.stubRight);
         // A frame or a grid around the block bounds the table.
         Area box = block;
         bool framed = false;
