@@ -53,6 +53,7 @@ struct DetectionTuning {
     double sameTableOverlap = 0.5;     // two finds overlapping this much of the smaller are one table
     double headOnBodyGap = 1.0;        // finds this close above one another,
     double headOnBodyWidth = 0.85;     // ... about as wide, are a table's head and body
+    double maxHeadHeight = 5.0;        // ... when the upper one is no taller than a head
 };
 
 inline constexpr DetectionTuning kDetectionTuning{};

@@ -612,7 +612,8 @@ Area PageAnalysis::contentOf(const Area &box) const
 
 // Head lines over a table's columns that its rows do not take in: lines just above
 // it, within its width, that are either parted into columns or stand over the
-// columns right of the first (spanner heads such as "Amount borrowed").
+// columns right of the first (spanner heads such as "Amount borrowed"). Above a
+// drawn frame a line of one piece is its caption: stubRight < 0 takes none.
 Area PageAnalysis::withHead(const Area &box, double stubRight) const
 {
     Area out = box;
@@ -626,7 +627,7 @@ Area PageAnalysis::withHead(const Area &box, double stubRight) const
         }
         if (!above || out.y0 - above->box.y1 > m_t.maxHeadGap * m_em || above->prose
             || above->box.x0 < out.x0 - slack || above->box.x1 > out.x1 + slack
-            || !(above->tabular || above->box.x0 >= stubRight))
+            || !(above->tabular || (stubRight >= 0 && above->box.x0 >= stubRight)))
             break;
         out.unite(above->box);
     }
@@ -669,7 +670,7 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
     if (m_lines.empty())
         return {};
     for (size_t k = 0; k < m_grids.size(); ++k)
-        found.push_back({withHead(m_grids[k], m_gridStubs[k]), TableDetector::Kind::Ruled});
+        found.push_back({withHead(m_grids[k], -1), TableDetector::Kind::Ruled});
     for (const Block &aligned : alignedBlocks()) {
         const Area block = withHead(aligned.box, aligned.stubRight);
         // A frame or a grid around the block bounds the table.
@@ -707,7 +708,8 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
                 // A head found apart from its body sits right on it, as wide as it.
                 const double across = std::min(p.x1, q.x1) - std::max(p.x0, q.x0);
                 const double apart = std::max(p.y0, q.y0) - std::min(p.y1, q.y1);
-                const bool stacked = apart <= m_t.headOnBodyGap * m_em
+                const Area &upper = p.y0 < q.y0 ? p : q;
+                const bool stacked = apart <= m_t.headOnBodyGap * m_em && upper.height() <= m_t.maxHeadHeight * m_em
                     && across >= m_t.headOnBodyWidth * std::max(p.width(), q.width());
                 if ((o >= m_t.sameTableOverlap * std::min(p.area(), q.area()) && o > 0) || stacked) {
                     found[a].box.unite(found[b].box);
