@@ -33,6 +33,7 @@ struct DetectionTuning {
 
     // Heads
     double maxHeadGap = 0.5;           // a head line stands at most this far above the table (closer than a caption)
+    double maxColumnHeadGap = 1.5;     // ... a head row parted at a frame's column rules, this far
     double headSlack = 0.5;            // ... within its width give or take this
     int maxHeadLines = 4;
 

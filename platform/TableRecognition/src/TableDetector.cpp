@@ -124,7 +124,7 @@ public:
         for (const Word &w : m_words)
             heights.push_back(w.box.height());
         m_em = std::max(m_g, median(heights));
-        m_grids = ruledGrids(&m_frames, &m_gridStubs);
+        m_grids = ruledGrids(&m_frames, &m_gridColumns);
         buildLines();
     }
 
@@ -134,14 +134,14 @@ private:
     void takeLayerWords(const std::vector<TextLayerWord> &layer);
     void takeInkWords();
     void buildLines();
-    std::vector<Area> ruledGrids(std::vector<Area> *frames, std::vector<double> *stubs) const;
+    std::vector<Area> ruledGrids(std::vector<Area> *frames, std::vector<std::vector<double>> *columns) const;
     std::vector<Block> alignedBlocks() const;
     std::vector<std::vector<const Line *>> splitAtHeads(const std::vector<const Line *> &run) const;
     Area contentOf(const Area &box) const;
     Area withMargin(const Area &box) const;
     double figureInkShare(const Area &box) const;
     double firstColumnGap(const std::vector<const Line *> &rows) const;
-    Area withHead(const Area &box, double stubRight) const;
+    Area withHead(const Area &box, double stubRight, const std::vector<double> *columnRules = nullptr) const;
     Area extendToRules(const Area &block) const;
 
     Pix *m_gray;
@@ -152,7 +152,7 @@ private:
     bool m_layerWords = false;
     std::vector<Word> m_words;
     std::vector<Area> m_grids;  // ruled tables
-    std::vector<double> m_gridStubs; // where their first columns end
+    std::vector<std::vector<double>> m_gridColumns; // the x of their column rules
     std::vector<Area> m_frames; // ruled boxes that are no tables themselves
     std::vector<Line> m_lines;
     Area m_textExtent;
@@ -486,7 +486,7 @@ double PageAnalysis::figureInkShare(const Area &box) const
 }
 
 // Grids and frames of drawn rules (and the edges of shaded blocks).
-std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames, std::vector<double> *stubs) const
+std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames, std::vector<std::vector<double>> *columns) const
 {
     std::vector<Segment> segs;
     const double minLength = m_t.minRuleLength * m_em;
@@ -591,7 +591,7 @@ std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames, std::vecto
             && figureInkShare(box) <= m_t.maxFigureInk)
         {
             grids.push_back(box);
-            stubs->push_back(xs[1]);
+            columns->push_back(xs);
         }
         else if (frames)
             frames->push_back(box);
@@ -613,9 +613,22 @@ Area PageAnalysis::contentOf(const Area &box) const
 // Head lines over a table's columns that its rows do not take in: lines just above
 // it, within its width, that are either parted into columns or stand over the
 // columns right of the first (spanner heads such as "Amount borrowed"). Above a
-// drawn frame a line of one piece is its caption: stubRight < 0 takes none.
-Area PageAnalysis::withHead(const Area &box, double stubRight) const
+// drawn frame a line of one piece is its caption: stubRight < 0 takes none; a head
+// row left unshaded may stand farther off when its pieces keep within the frame's
+// columns (columnRules).
+Area PageAnalysis::withHead(const Area &box, double stubRight, const std::vector<double> *columnRules) const
 {
+    auto withinColumns = [&](const Line &l) {
+        if (!columnRules || !l.tabular)
+            return false;
+        for (const Piece &p : l.pieces) {
+            for (double x : *columnRules) {
+                if (x > p.box.x0 && x < p.box.x1)
+                    return false;
+            }
+        }
+        return true;
+    };
     Area out = box;
     const double slack = m_t.headSlack * m_em;
     for (int taken = 0; taken < m_t.maxHeadLines; ++taken) {
@@ -625,7 +638,8 @@ Area PageAnalysis::withHead(const Area &box, double stubRight) const
                 && (!above || l.box.y1 > above->box.y1))
                 above = &l;
         }
-        if (!above || out.y0 - above->box.y1 > m_t.maxHeadGap * m_em || above->prose
+        if (!above || above->prose
+            || out.y0 - above->box.y1 > (withinColumns(*above) ? m_t.maxColumnHeadGap : m_t.maxHeadGap) * m_em
             || above->box.x0 < out.x0 - slack || above->box.x1 > out.x1 + slack
             || !(above->tabular || (stubRight >= 0 && above->box.x0 >= stubRight)))
             break;
@@ -670,7 +684,7 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
     if (m_lines.empty())
         return {};
     for (size_t k = 0; k < m_grids.size(); ++k)
-        found.push_back({withHead(m_grids[k], -1), TableDetector::Kind::Ruled});
+        found.push_back({withHead(m_grids[k], -1, &m_gridColumns[k]), TableDetector::Kind::Ruled});
     for (const Block &aligned : alignedBlocks()) {
         const Area block = withHead(aligned.box, aligned.stubRight);
         // A frame or a grid around the block bounds the table.
