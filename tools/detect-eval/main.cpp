@@ -71,7 +71,8 @@ double iou(const QRectF &a, const QRectF &b)
     return uni > 0 ? inter / uni : 0.0;
 }
 
-// The regions of a -reg.xml: PDF points with y up, turned to the top-left origin.
+// The regions of a -reg.xml (attributes in either quotes): PDF points with y up, turned
+// to the top-left origin.
 QVector<Truth> readRegions(const QString &path, const std::map<int, double> &pageHeights)
 {
     QVector<Truth> truths;
@@ -80,16 +81,23 @@ QVector<Truth> readRegions(const QString &path, const std::map<int, double> &pag
         return truths;
     const QString xml = QString::fromUtf8(file.readAll());
     static const QRegularExpression region(
-        QStringLiteral("<region[^>]*page='(\\d+)'[^>]*>\\s*(?:<instruction[^>]*>\\s*)*<bounding-box\\s+x1='([\\d.]+)'\\s+"
-                       "y1='([\\d.]+)'\\s+x2='([\\d.]+)'\\s+y2='([\\d.]+)'"));
+        QStringLiteral("<region[^>]*page=['\"](\\d+)['\"][^>]*>.*?<bounding-box([^>]*)>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression attribute(QStringLiteral("(x1|y1|x2|y2)\\s*=\\s*['\"]([\\d.]+)['\"]"));
     for (auto it = region.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
         const int page = m.captured(1).toInt();
         const auto h = pageHeights.find(page);
         if (h == pageHeights.end())
             continue;
-        const double x1 = m.captured(2).toDouble(), y1 = m.captured(3).toDouble();
-        const double x2 = m.captured(4).toDouble(), y2 = m.captured(5).toDouble();
+        std::map<QString, double> v;
+        for (auto a = attribute.globalMatch(m.captured(2)); a.hasNext();) {
+            const auto am = a.next();
+            v[am.captured(1)] = am.captured(2).toDouble();
+        }
+        if (v.size() != 4)
+            continue;
+        const double x1 = v["x1"], y1 = v["y1"], x2 = v["x2"], y2 = v["y2"];
         truths.append({page, QRectF(x1, h->second - y2, x2 - x1, y2 - y1)});
     }
     return truths;
