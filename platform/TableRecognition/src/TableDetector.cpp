@@ -134,6 +134,7 @@ private:
     void takeLayerWords(const std::vector<TextLayerWord> &layer);
     void takeInkWords();
     void buildLines();
+    void markPageColumns();
     std::vector<Area> ruledGrids(std::vector<Area> *frames, std::vector<std::vector<double>> *columns) const;
     std::vector<Block> alignedBlocks() const;
     std::vector<std::vector<const Line *>> splitAtHeads(const std::vector<const Line *> &run) const;
@@ -269,6 +270,7 @@ void PageAnalysis::buildLines()
             || (line.pieces.size() >= 2 && allProse) || labelled;
     }
     std::sort(m_lines.begin(), m_lines.end(), [](const Line &a, const Line &b) { return a.box.y0 < b.box.y0; });
+    markPageColumns();
     if (getenv("GRIDLIFT_DETECT_DEBUG")) {
         fprintf(stderr, "em %.1f g %.1f\n", m_em, m_g);
         for (const Line &l : m_lines) {
@@ -276,6 +278,58 @@ void PageAnalysis::buildLines()
             for (const Piece &p : l.pieces)
                 fprintf(stderr, " [%.0f-%.0f %dw]", p.box.x0, p.box.x1, p.words);
             fprintf(stderr, "\n");
+        }
+    }
+}
+
+// Page columns: a narrow gutter that parts many lines of running text runs down the
+// page. A line parted only at such gutters (a paragraph's short last line beside
+// the next column's text) is running text too, not a table row.
+void PageAnalysis::markPageColumns()
+{
+    struct Gap {
+        double a, b;
+        int proseLines = 0;
+    };
+    std::vector<Gap> gutters;
+    auto gapsOf = [&](const Line &l) {
+        std::vector<std::pair<double, double>> gaps;
+        for (size_t k = 1; k < l.pieces.size(); ++k)
+            gaps.emplace_back(l.pieces[k - 1].box.x1, l.pieces[k].box.x0);
+        return gaps;
+    };
+    for (const Line &l : m_lines) {
+        if (!l.prose || l.pieces.size() < 2)
+            continue;
+        for (const auto &[a, b] : gapsOf(l)) {
+            auto same = std::find_if(gutters.begin(), gutters.end(), [&](const Gap &g) { return a < g.b && b > g.a; });
+            if (same == gutters.end()) {
+                gutters.push_back({a, b, 1});
+            } else {
+                same->a = std::max(same->a, a); // the channel all of them leave blank
+                same->b = std::min(same->b, b);
+                if (same->a >= same->b)
+                    same->b = same->a + 1;
+                ++same->proseLines;
+            }
+        }
+    }
+    gutters.erase(std::remove_if(gutters.begin(), gutters.end(),
+                                 [&](const Gap &g) { return g.proseLines < m_t.minGutterLines; }),
+                  gutters.end());
+    if (gutters.empty())
+        return;
+    for (Line &l : m_lines) {
+        if (l.pieces.size() < 2 || l.prose)
+            continue;
+        bool atGutters = true;
+        for (const auto &[a, b] : gapsOf(l)) {
+            atGutters = atGutters && b - a <= m_t.maxGutter * m_em
+                && std::any_of(gutters.begin(), gutters.end(), [&](const Gap &g) { return a <= g.b && b >= g.a; });
+        }
+        if (atGutters) {
+            l.tabular = false;
+            l.prose = true;
         }
     }
 }
