@@ -283,8 +283,8 @@ void PageAnalysis::buildLines()
 }
 
 // Page columns: a narrow gutter that parts many lines of running text runs down the
-// page. A line parted only at such gutters (a paragraph's short last line beside
-// the next column's text) is running text too, not a table row.
+// page. A line parted only where such gutters run (a paragraph's short last line
+// beside the next column's text or heading) is running text too, not a table row.
 void PageAnalysis::markPageColumns()
 {
     struct Gap {
@@ -324,8 +324,7 @@ void PageAnalysis::markPageColumns()
             continue;
         bool atGutters = true;
         for (const auto &[a, b] : gapsOf(l)) {
-            atGutters = atGutters && b - a <= m_t.maxGutter * m_em
-                && std::any_of(gutters.begin(), gutters.end(), [&](const Gap &g) { return a <= g.b && b >= g.a; });
+            atGutters = atGutters && std::any_of(gutters.begin(), gutters.end(), [&](const Gap &g) { return a <= g.b && b >= g.a; });
         }
         if (atGutters) {
             l.tabular = false;
