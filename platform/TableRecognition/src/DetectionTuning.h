@@ -48,7 +48,8 @@ struct DetectionTuning {
     double ruleMeetSlack = 0.4;        // rules meet when they come this close
     double minFilledCellShare = 0.25;  // a grid's cells hold text at least this often (charts do not)
     int minFilledCells = 3;
-    double maxFigureInk = 0.3;         // more of a grid's ink outside its words and rules: a chart
+    double maxFigureInk = 0.3;         // more of a find's ink outside its words and rules: a chart
+    double maxFigureDensity = 0.008;   // ... or drawing over more of its area than this
     double blockInFrame = 0.6;         // a block with this share inside a frame is that frame's table
     double areaMargin = 0.7;           // the area to convert reaches this far beyond the table's text,
     double areaClearance = 0.12;       // ... and stops this short of the text around it

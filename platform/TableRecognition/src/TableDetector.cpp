@@ -140,7 +140,8 @@ private:
     std::vector<std::vector<const Line *>> splitAtHeads(const std::vector<const Line *> &run) const;
     Area contentOf(const Area &box) const;
     Area withMargin(const Area &box) const;
-    double figureInkShare(const Area &box) const;
+    bool isFigure(const Area &box) const;
+    double figureInk(const Area &box, double *density) const;
     double firstColumnGap(const std::vector<const Line *> &rows) const;
     Area withHead(const Area &box, double stubRight, const std::vector<double> *columnRules = nullptr) const;
     Area extendToRules(const Area &block) const;
@@ -508,10 +509,20 @@ Area PageAnalysis::extendToRules(const Area &block) const
     return out;
 }
 
-// Of the ink inside a box that is neither rules nor the page's words, the share:
-// curves, bars and marks of a chart. Only the document's own words tell text
-// from drawing; for a scan every piece of ink is taken as text.
-double PageAnalysis::figureInkShare(const Area &box) const
+// Of the ink inside a box that is neither rules nor the page's words (curves, bars
+// and marks of a chart), the share of all its ink, and in *density the share of the
+// box it covers. Only the document's own words tell text from drawing; for a scan
+// every piece of ink is taken as text.
+bool PageAnalysis::isFigure(const Area &box) const
+{
+    double density = 0;
+    const double share = figureInk(box, &density);
+    if (getenv("GRIDLIFT_DETECT_DEBUG"))
+        fprintf(stderr, "figure %.0f,%.0f-%.0f,%.0f share %.3f density %.4f\n", box.x0, box.y0, box.x1, box.y1, share, density);
+    return share > m_t.maxFigureInk || density > m_t.maxFigureDensity;
+}
+
+double PageAnalysis::figureInk(const Area &box, double *density) const
 {
     if (!m_layerWords || !m_rules.ink)
         return 0.0;
@@ -535,6 +546,7 @@ double PageAnalysis::figureInkShare(const Area &box) const
     }
     l_int32 rest = 0;
     pixCountPixels(part.get(), &rest, nullptr);
+    *density = rest / std::max(1.0, box.area());
     return double(rest) / all;
 }
 
@@ -638,10 +650,8 @@ std::vector<Area> PageAnalysis::ruledGrids(std::vector<Area> *frames, std::vecto
         const int cells = int(filled.size());
         const int full = std::accumulate(filled.begin(), filled.end(), 0);
         if (getenv("GRIDLIFT_DETECT_DEBUG"))
-            fprintf(stderr, "grid %.0f,%.0f-%.0f,%.0f cells %d filled %d figure ink %.2f\n", box.x0, box.y0, box.x1, box.y1,
-                    cells, full, figureInkShare(box));
-        if (cells >= 2 && full >= m_t.minFilledCells && full >= m_t.minFilledCellShare * cells
-            && figureInkShare(box) <= m_t.maxFigureInk)
+            fprintf(stderr, "grid %.0f,%.0f-%.0f,%.0f cells %d filled %d\n", box.x0, box.y0, box.x1, box.y1, cells, full);
+        if (cells >= 2 && full >= m_t.minFilledCells && full >= m_t.minFilledCellShare * cells && !isFigure(box))
         {
             grids.push_back(box);
             columns->push_back(xs);
@@ -756,8 +766,7 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
         found.push_back({box, framed ? TableDetector::Kind::Ruled : TableDetector::Kind::Aligned});
     }
     // Text aligned in a chart (tick labels, legends) is no table.
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [&](const Found &f) { return figureInkShare(f.box) > m_t.maxFigureInk; }),
+    found.erase(std::remove_if(found.begin(), found.end(), [&](const Found &f) { return isFigure(f.box); }),
                 found.end());
     // A table's area is its text: the rules around it and the blank inside a frame are not.
     for (Found &f : found)
