@@ -91,6 +91,9 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
 
 // Glyphs: the ink's components without specks and rule remnants.
 std::vector<LayoutBox> findGlyphs(Pix *ink, double g, const LayoutTuning &t = kLayoutTuning);
+// Glyphs without the dots that lie apart from every letter-sized glyph.
+std::vector<LayoutBox> dropIsolatedSpecks(std::vector<LayoutBox> glyphs, double g,
+                                          const LayoutTuning &t = kLayoutTuning);
 
 // The table's extent: the glyphs' box grown to the rules that frame it. Rules far
 // outside it are removed from the set.

@@ -22,7 +22,6 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     PixPtr vMask(pixOpenBrick(nullptr, ink.get(), 1, vLen));
     pixCloseBrick(hMask.get(), hMask.get(), 5, 1);
     pixCloseBrick(vMask.get(), vMask.get(), 1, 5);
-    ink.reset();
     // A run along a line of bold letters (their tops or a serif line) has letter ink
     // just above and below it over much of its length; a rule has clear paper on at
     // least one side.
@@ -44,6 +43,57 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
         };
         return share(b.y0 - 1 - band, b.y0 - 1) > t.letterInkBesideRun && share(b.y1 + 1, b.y1 + 1 + band) > t.letterInkBesideRun;
     };
+    // A rule is darker than the paper or shading on at least one side of it; a run of
+    // the shading's own grey between the letters of a shaded cell (light shading on a
+    // noisy scan breaks up into such runs) is not a rule.
+    auto meanIn = [&](int x0, int y0, int x1, int y1) {
+        x0 = std::max(0, x0);
+        y0 = std::max(0, y0);
+        x1 = std::min(int(pixGetWidth(gray)), x1);
+        y1 = std::min(int(pixGetHeight(gray)), y1);
+        if (x1 <= x0 || y1 <= y0)
+            return 255.0f;
+        BOX *box = boxCreate(x0, y0, x1 - x0, y1 - y0);
+        PixPtr clip(pixClipRectangle(gray, box, nullptr));
+        boxDestroy(&box);
+        l_float32 mean = 255;
+        if (clip)
+            pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
+        return mean;
+    };
+    auto standsOut = [&](const LayoutBox &b, bool horizontal) {
+        const int band = std::max(2, int(t.letterBandAroundRun * g));
+        const float inside = meanIn(b.x0, b.y0, b.x1, b.y1);
+        const float before = horizontal ? meanIn(b.x0, b.y0 - 1 - band, b.x1, b.y0 - 1)
+                                        : meanIn(b.x0 - 1 - band, b.y0, b.x0 - 1, b.y1);
+        const float after = horizontal ? meanIn(b.x0, b.y1 + 1, b.x1, b.y1 + 1 + band)
+                                       : meanIn(b.x1 + 1, b.y0, b.x1 + 1 + band, b.y1);
+        return inside <= std::max(before, after) - t.minRuleContrast;
+    };
+    // Along a line of letters over shading, dark strokes alternate with the shading's
+    // grey; a rule is one or the other over its length (dark, or pale all along, or dark
+    // with paper gaps where it is dashed).
+    auto lettersOnShading = [&](const LayoutBox &b, bool horizontal) {
+        BOX *box = boxCreate(b.x0, b.y0, b.width(), b.height());
+        PixPtr darkPart(pixClipRectangle(dark.get(), box, nullptr));
+        PixPtr anyPart(pixClipRectangle(ink.get(), box, nullptr));
+        boxDestroy(&box);
+        if (!darkPart || !anyPart)
+            return false;
+        if (!horizontal) {
+            darkPart.reset(pixRotate90(darkPart.get(), 1));
+            anyPart.reset(pixRotate90(anyPart.get(), 1));
+        }
+        const std::vector<bool> darkCols = columnsWithInk(darkPart.get());
+        const std::vector<bool> anyCols = columnsWithInk(anyPart.get());
+        int darkCount = 0, paleCount = 0;
+        for (size_t i = 0; i < darkCols.size() && i < anyCols.size(); ++i) {
+            darkCount += darkCols[i];
+            paleCount += anyCols[i] && !darkCols[i];
+        }
+        const double n = std::max<size_t>(1, darkCols.size());
+        return darkCount / n >= t.minMixedShare && darkCount / n <= 1 - t.minMixedShare && paleCount / n >= t.minMixedShare;
+    };
     // Shaded areas are what stays after opening with a brick thicker than a line;
     // taking them out keeps a line that touches shading a line of its own.
     PixPtr blocks(pixOpenBrick(nullptr, hMask.get(), hLen, maxThick + 1));
@@ -51,6 +101,8 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     if (blocks) {
         for (const LayoutBox &b : componentBoxes(blocks.get())) {
             if (b.width() >= hLen && b.height() < t.minShadedBlockHeight * g) {
+                if (!standsOut(b, true))
+                    continue;
                 // A heavy rule rather than shading.
                 hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
                 thinLines.push_back(b);
@@ -71,7 +123,8 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     for (const LayoutBox &b : componentBoxes(hMask.get())) {
         if (b.width() < hLen)
             continue;
-        if (b.height() <= maxThick && !throughText(dark.get(), b)) {
+        if (b.height() <= maxThick && !throughText(dark.get(), b) && standsOut(b, true)
+            && !lettersOnShading(b, true)) {
             hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
             thinLines.push_back(b);
         }
@@ -93,13 +146,15 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
             continue;
         if (b.height() < t.maxLetterStem * g && !meetsHorizontal(b))
             continue;
-        if (b.width() <= maxThick || (b.width() < t.maxHeavyRuleWidth * g && b.height() >= t.minHeavyRuleAspect * b.width())) {
+        if ((b.width() <= maxThick || (b.width() < t.maxHeavyRuleWidth * g && b.height() >= t.minHeavyRuleAspect * b.width()))
+            && standsOut(b, false) && !lettersOnShading(b, false)) {
             vSegs.push_back({(b.x0 + b.x1) / 2.0, b.y0, b.y1});
             thinLines.push_back(b);
         }
     }
     hMask.reset();
     vMask.reset();
+    ink.reset();
     // Take the thin lines out of the picture: glyphs must not merge with them.
     for (const LayoutBox &b : thinLines) {
         BOX *box = boxCreate(b.x0 - 2, b.y0 - 2, b.width() + 4, b.height() + 4);

@@ -39,7 +39,9 @@ struct LayoutTuning {
     int paleRuleBelowPaper = 28;         // pale (grey) rules are found this far below the paper level
     double letterBandAroundRun = 0.12;   // the strips above and below a run checked for letter ink
     double letterInkBesideRun = 0.35;    // ink share on both sides that makes a run a line of bold letters
+    float minRuleContrast = 20;          // a rule is this much darker than the lighter of its two sides
     double minShadedBlockHeight = 0.8;   // thinner thick runs are heavy rules, thicker ones shading
+    double minMixedShare = 0.15;         // dark strokes and shading grey both over this share of a run: letters
     double stemMeetsRuleReach = 0.15;    // how near an upright stroke's end must come to a horizontal rule
     double maxLetterStem = 3.0;          // shorter uprights that meet no rule are letter stems
     double maxHeavyRuleWidth = 0.8;      // an upright wider than a rule still counts when it is slender
@@ -51,6 +53,10 @@ struct LayoutTuning {
 
     // Glyphs and the table's extent
     double minGlyphSize = 0.12;          // smaller components are specks
+    double maxSpeck = 0.3;               // a dot smaller than this (a period's size) ...
+    double speckIsolation = 0.8;         // ... with no letter this near is noise, not punctuation,
+    double dotRowGap = 1.0;              // ... unless it is one of dots typed in a row ("..") this close
+    double dotRowLevel = 0.08;           // ... on one level
     double minRemnantLength = 5.0;       // long and thin components are left-over rule pieces,
     double maxRemnantThickness = 0.3;    // not glyphs
     double frameSlack = 2.5;             // a rule this close around the text frames the table
@@ -134,6 +140,8 @@ struct ReadingTuning {
     int spannerRows = 6;                 // spanner lines under group headings lie in the first rows
     double spannerColumnShare = 0.6;     // a spanner covers this share of a column it heads
     double firstColumnRuleShare = 0.5;   // a line under the header covers this share of the first column
+    double stackedHeadingGap = 1.0;      // heading lines at most the body's row gap apart are one heading,
+    double cutPhraseGap = 1.2;           // ... and not pieces of one phrase this close side by side
     int minRunTogetherDigits = 2;        // two numbers in one cell each have at least this many digits
 };
 

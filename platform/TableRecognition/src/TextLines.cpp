@@ -18,7 +18,78 @@ std::vector<LayoutBox> findGlyphs(Pix *ink, double g, const LayoutTuning &t)
                 glyphs.push_back(b);
         }
     }
-    return glyphs;
+    return dropIsolatedSpecks(std::move(glyphs), g, t);
+}
+
+std::vector<LayoutBox> dropIsolatedSpecks(std::vector<LayoutBox> glyphs, double g, const LayoutTuning &t)
+{
+    // Punctuation and accents sit close to the letters they belong to; a dot with no
+    // letter-sized glyph near it is noise of the paper or the scan.
+    const double small = t.maxSpeck * g;
+    const double reach = t.speckIsolation * g;
+    auto isSmall = [&](const LayoutBox &b) { return std::max(b.width(), b.height()) < small; };
+    std::vector<int> letters;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        if (!isSmall(glyphs[i]))
+            letters.push_back(int(i));
+    }
+    std::sort(letters.begin(), letters.end(), [&](int a, int b) { return glyphs[a].x0 < glyphs[b].x0; });
+    double widest = 0;
+    for (int k : letters)
+        widest = std::max(widest, double(glyphs[k].width()));
+    auto nearLetter = [&](const LayoutBox &b) {
+        // Letters whose left edge lies within reach of the speck, allowing for their width.
+        auto it = std::lower_bound(letters.begin(), letters.end(), b.x0 - reach - widest,
+                                   [&](int k, double x) { return glyphs[k].x0 < x; });
+        for (; it != letters.end() && glyphs[*it].x0 <= b.x1 + reach; ++it) {
+            const LayoutBox &l = glyphs[*it];
+            const double dx = std::max({0.0, double(l.x0 - b.x1), double(b.x0 - l.x1)});
+            const double dy = std::max({0.0, double(l.y0 - b.y1), double(b.y0 - l.y1)});
+            if (dx <= reach && dy <= reach)
+                return true;
+        }
+        return false;
+    };
+    // Dots in a row on one level and of one size are typed ("..", "...") however far
+    // from letters; noise is not so regular.
+    std::vector<int> dots;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        if (isSmall(glyphs[i]))
+            dots.push_back(int(i));
+    }
+    std::sort(dots.begin(), dots.end(), [&](int a, int b) { return glyphs[a].x0 < glyphs[b].x0; });
+    auto typedDots = [&](size_t at) {
+        const LayoutBox &b = glyphs[dots[at]];
+        const int size = std::max(b.width(), b.height());
+        for (size_t j = at + 1; j < dots.size() && glyphs[dots[j]].x0 <= b.x1 + t.dotRowGap * g; ++j) {
+            const LayoutBox &c = glyphs[dots[j]];
+            const int other = std::max(c.width(), c.height());
+            if (std::abs(c.cy() - b.cy()) <= t.dotRowLevel * g && 2 * std::min(size, other) >= std::max(size, other))
+                return true;
+        }
+        return false;
+    };
+    std::vector<bool> typed(glyphs.size(), false);
+    for (size_t k = 0; k < dots.size(); ++k) {
+        if (typedDots(k)) {
+            typed[dots[k]] = true;
+            // Its partner is the next dot in the row: marked when its own turn comes or here.
+            const LayoutBox &b = glyphs[dots[k]];
+            for (size_t j = k + 1; j < dots.size() && glyphs[dots[j]].x0 <= b.x1 + t.dotRowGap * g; ++j) {
+                const LayoutBox &c = glyphs[dots[j]];
+                if (std::abs(c.cy() - b.cy()) <= t.dotRowLevel * g)
+                    typed[dots[j]] = true;
+            }
+        }
+    }
+    std::vector<LayoutBox> kept;
+    kept.reserve(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const LayoutBox &b = glyphs[i];
+        if (!isSmall(b) || typed[i] || nearLetter(b))
+            kept.push_back(b);
+    }
+    return kept;
 }
 
 LayoutBox tableExtent(const std::vector<LayoutBox> &glyphs, RuleSet &rules, double g, const LayoutTuning &t)

@@ -131,8 +131,10 @@ private slots:
     void rulesFound_data();
     void rulesFound();
     void shadedHeaderTurnsDark();
+    void lettersOnNoisyShadingAreNotRules();
     void textLines();
     void dotLeadersAreNotText();
+    void specksDroppedTypedDotsKept();
     void gridFromRules();
     void gridFromWhitespace();
     void bodyDecidesColumnsUnderWideHeading();
@@ -141,9 +143,11 @@ private slots:
     void continuationLines();
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
+    void stackedHeadingLinesJoin();
     void runTogetherNumbersSplit();
     void spannerHeadingWidened();
     void thousandsRegrouped();
+    void decimalMarkFromTheColumn();
 };
 
 void TstTableStages::rulesFound_data()
@@ -206,6 +210,43 @@ void TstTableStages::shadedHeaderTurnsDark()
     QCOMPARE(int(s.lines.bands.size()), 4);
 }
 
+void TstTableStages::lettersOnNoisyShadingAreNotRules()
+{
+    // Bold labels on pale shading, speckled as a scan is: the shading's grey between the
+    // letters must not join their strokes into rules through the text.
+    QVector<FixtureCell> cells = plainCells(5, 2);
+    for (FixtureCell &c : cells) {
+        if (c.col == 0) {
+            c.fill = QColor(205, 205, 205);
+            c.bold = true;
+            c.text = QStringLiteral("Hydrofluorocarbons");
+        }
+    }
+    QImage image = drawTable({360, 160}, 5, cells, false).convertToFormat(QImage::Format_Grayscale8);
+    // Uneven shading as a scan shows it: blotches of paper-light grey.
+    quint32 seed = 7;
+    for (int y = 0; y + 3 < image.height(); y += 3) {
+        for (int x = 0; x + 3 < image.width(); x += 3) {
+            seed = seed * 1664525u + 1013904223u;
+            if ((seed >> 24) >= 70)
+                continue;
+            for (int dy = 0; dy < 3; ++dy) {
+                uchar *line = image.scanLine(y + dy);
+                for (int dx = 0; dx < 3; ++dx) {
+                    if (line[x + dx] > 150 && line[x + dx] < 230)
+                        line[x + dx] = 236;
+                }
+            }
+        }
+    }
+    const Staged s = runStages(image);
+    QCOMPARE(int(s.lines.bands.size()), 5);
+    for (const Rule &r : s.rules.horizontal) {
+        for (const Band &b : s.lines.bands)
+            QVERIFY2(r.pos < b.y0 + 2 || r.pos > b.y1 - 2, qPrintable(QString("rule at %1").arg(r.pos)));
+    }
+}
+
 void TstTableStages::textLines()
 {
     // Three rows, the second with a two-line cell beside one-line cells centred on it:
@@ -243,6 +284,30 @@ void TstTableStages::dotLeadersAreNotText()
         // The label ends where it ends without its dots.
         QVERIFY(std::abs(p.front().box.x1 - without.lines.bands[i].phrases.front().box.x1) <= 2);
     }
+}
+
+void TstTableStages::specksDroppedTypedDotsKept()
+{
+    // Paper noise: single dots apart from any letter. Typed dots stay: a decimal point,
+    // and ".." standing alone for a missing value.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Austria"}, {0, 1, "3.5"},
+        {1, 0, "Finland"}, {1, 1, ".."},
+    };
+    QImage image = drawTable({260, 140}, 2, cells, false);
+    const QImage clean = image;
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPoint noise[] = {{180, 30}, {230, 118}, {120, 74}, {400, 40}, {60, 150}};
+    for (const QPoint &n : noise)
+        p.drawEllipse(n, 2, 2);
+    p.end();
+    const Staged noisy = runStages(image);
+    const Staged plain = runStages(clean);
+    QCOMPARE(noisy.glyphs.size(), plain.glyphs.size());
+    QCOMPARE(int(noisy.lines.bands.size()), 2);
+    QCOMPARE(int(noisy.lines.bands[1].phrases.size()), 2); // "Finland" and ".."
 }
 
 void TstTableStages::gridFromRules()
@@ -355,6 +420,48 @@ void TstTableStages::headerWithoutClosingLineStaysRows()
     QCOMPARE(rowsOf(grid), before);
 }
 
+void TstTableStages::stackedHeadingLinesJoin()
+{
+    // "Unadjusted" over "odds ratio": one heading; the body's rows lie farther apart than
+    // the heading's lines. Text lines of handGrid are 20 px high in 40 px rows.
+    const TextRows rows{{"", "Unadjusted", "", ""},
+                        {"Group", "odds ratio", "no.", "(%)"},
+                        {"Male", "1.2", "1,170", "1.9"},
+                        {"Female", "1.1", "1,207", "2.4"},
+                        {"Total", "1.0", "2,377", "2.1"}};
+    WorkGrid grid = handGrid(rows);
+    for (WorkCell &w : grid.cells) {
+        for (LayoutBox &l : w.lines) {
+            if (w.row == 0)
+                l.y0 += 12, l.y1 += 12; // the heading's first line just above its second
+        }
+    }
+    joinStackedHeadingLines(grid, false);
+    QCOMPARE(rowsOf(grid).front(), QString("Group|Unadjusted/odds ratio|no.|(%)"));
+    QCOMPARE(grid.rows, 4);
+    QCOMPARE(grid.rowEdges, (std::vector<int>{0, 80, 120, 160, 200}));
+
+    // A heading over two columns, cut by their boundary at a word gap, stays a row.
+    WorkGrid spanner = handGrid({{"", "Design", "effect", ""},
+                                 {"Group", "1.0", "1.1", "1.2"},
+                                 {"Male", "800", "880", "960"},
+                                 {"Female", "160", "176", "192"},
+                                 {"Total", "80", "88", "96"}});
+    for (WorkCell &w : spanner.cells) {
+        for (LayoutBox &l : w.lines) {
+            if (w.row == 0 && w.col == 1)
+                l.x0 = 120, l.x1 = 195;
+            if (w.row == 0 && w.col == 2)
+                l.x0 = 205, l.x1 = 260;
+            if (w.row == 0)
+                l.y0 += 12, l.y1 += 12;
+        }
+    }
+    const QStringList before = rowsOf(spanner);
+    joinStackedHeadingLines(spanner, true); // decimal comma: "1.0" is then no number
+    QCOMPARE(rowsOf(spanner), before);
+}
+
 void TstTableStages::runTogetherNumbersSplit()
 {
     WorkGrid grid = handGrid({{"Item", "2019", "2020"},
@@ -390,6 +497,22 @@ void TstTableStages::thousandsRegrouped()
     QCOMPARE(model.cellAt(2, 1)->number, 80000.0);
     QCOMPARE(model.cellAt(4, 1)->number, 3.5);
     QCOMPARE(model.cellAt(1, 1)->number, 12400.0);
+}
+
+void TstTableStages::decimalMarkFromTheColumn()
+{
+    // A Portuguese table (decimal comma by its language) that writes points as decimals:
+    // "37,269" beside "42,183.91" is 37269. A column that shows nothing follows the table;
+    // a table that shows nothing follows the language.
+    WorkGrid grid = handGrid({{"Item", "Value", "Count"}, {"A", "42,183.91", "12,500"}, {"B", "37,269", "1,250"}});
+    TableModel model = modelFromGrid(grid, 1.0, true);
+    chooseDecimalMarks(model, true);
+    QCOMPARE(model.cellAt(2, 1)->number, 37269.0);
+    QCOMPARE(model.cellAt(1, 2)->number, 12500.0);
+    WorkGrid plain = handGrid({{"Item", "Value"}, {"A", "37,269"}, {"B", "1,250"}});
+    TableModel language = modelFromGrid(plain, 1.0, true);
+    chooseDecimalMarks(language, true);
+    QCOMPARE(language.cellAt(1, 1)->number, 37.269);
 }
 
 QTEST_MAIN(TstTableStages)
