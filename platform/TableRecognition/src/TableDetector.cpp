@@ -40,6 +40,7 @@ struct Word {
     int chars = 1;
     int grid = -1; // the ruled grid it lies in
     bool lowercase = false; // begins with a small letter
+    bool figure = false;    // a number: digits and signs, no letter
 };
 
 // A piece of a line: words closer than a column gap.
@@ -48,6 +49,7 @@ struct Piece {
     int words = 0;
     int chars = 0;
     bool lowercase = false; // its first word begins with a small letter
+    int figures = 0;        // words that are numbers
 };
 
 struct Line {
@@ -70,6 +72,20 @@ struct Segment {
     double pos;
     double a, b;
 };
+
+// Whether the word is a number: digits with signs, separators, brackets, percent or
+// currency signs, and no letter (a footnote mark or a unit would be a letter).
+bool isNumber(const std::string &text)
+{
+    bool digit = false;
+    for (unsigned char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            return false;
+    }
+    return digit;
+}
 
 // Whether the word is made of rule characters only: '-', '_', '=', the dashes
 // U+2010..U+2015 and the box-drawing lines U+2500, U+2501.
@@ -178,6 +194,7 @@ void PageAnalysis::takeLayerWords(const std::vector<TextLayerWord> &layer)
         word.box = {*lo, w.y0, *hi, w.y1};
         word.chars = std::max(1, utf8Length(w.text));
         word.lowercase = !w.text.empty() && w.text[0] >= 'a' && w.text[0] <= 'z';
+        word.figure = isNumber(w.text);
         m_words.push_back(word);
     }
 }
@@ -248,9 +265,13 @@ void PageAnalysis::buildLines()
             Piece &p = line.pieces.back();
             p.box.unite(w.box);
             ++p.words;
+            p.figures += w.figure;
             p.chars += w.chars;
         }
-        auto isProse = [&](const Piece &p) { return p.box.width() >= m_t.proseWidth * m_em && p.words >= m_t.proseWords; };
+        // Running text is words; a run of figures set close (a row of numbers) is not.
+        auto isProse = [&](const Piece &p) {
+            return p.box.width() >= m_t.proseWidth * m_em && p.words >= m_t.proseWords && 2 * p.figures < p.words;
+        };
         size_t cells = line.pieces.size();
         if (cells >= 2 && line.pieces.front().box.width() <= m_t.markWidth * m_em
             && line.pieces.front().chars <= m_t.markChars && isProse(line.pieces[1]))
@@ -261,7 +282,7 @@ void PageAnalysis::buildLines()
             && line.pieces[0].words <= m_t.labelWords
             && line.pieces[0].box.width() <= m_t.labelWidth * m_em
             && line.pieces[1].box.x0 - line.pieces[0].box.x1 <= m_t.labelGap * m_em
-            && line.pieces[1].words >= m_t.labelTextWords;
+            && line.pieces[1].words >= m_t.labelTextWords && 2 * line.pieces[1].figures < line.pieces[1].words;
         // Running text in page columns: every piece is text, the gutters between them narrow.
         bool allProse = std::all_of(line.pieces.begin(), line.pieces.end(), isProse);
         for (size_t k = 1; k < line.pieces.size() && allProse; ++k)
