@@ -57,6 +57,8 @@ struct DetectionTuning {
     double headOnBodyGap = 1.0;        // finds this close above one another,
     double headOnBodyWidth = 0.85;     // ... about as wide, are a table's head and body
     double maxHeadHeight = 5.0;        // ... when the upper one is no taller than a head
+    double maxGroupGap = 6.0;          // groups of rows with their columns at the same places, this far
+    double sameColumnShare = 0.67;     // ... apart, sharing this share of their column gaps, are one table
 };
 
 inline constexpr DetectionTuning kDetectionTuning{};

@@ -65,6 +65,7 @@ struct Line {
 struct Block {
     Area box;
     double stubRight = 0;
+    std::vector<std::pair<double, double>> gaps; // the whitespace between its columns
 };
 
 struct Segment {
@@ -156,9 +157,11 @@ private:
     std::vector<std::vector<const Line *>> splitAtHeads(const std::vector<const Line *> &run) const;
     Area contentOf(const Area &box) const;
     Area withMargin(const Area &box) const;
+    bool sameColumns(const std::vector<std::pair<double, double>> &g1, const std::vector<std::pair<double, double>> &g2,
+                     const Area &p, const Area &q) const;
     bool isFigure(const Area &box) const;
     double figureInk(const Area &box, double *density) const;
-    double firstColumnGap(const std::vector<const Line *> &rows) const;
+    std::vector<std::pair<double, double>> columnGaps(const std::vector<const Line *> &rows) const;
     Area withHead(const Area &box, double stubRight, const std::vector<double> *columnRules = nullptr) const;
     Area extendToRules(const Area &block) const;
 
@@ -355,9 +358,9 @@ void PageAnalysis::markPageColumns()
     }
 }
 
-// Where the first whitespace shared by the rows begins (the right end of the first
-// column), or -1 when they share none: then they are no columns.
-double PageAnalysis::firstColumnGap(const std::vector<const Line *> &rows) const
+// The whitespace the rows share between their columns, left to right; none when
+// they are no columns.
+std::vector<std::pair<double, double>> PageAnalysis::columnGaps(const std::vector<const Line *> &rows) const
 {
     Area extent = rows.front()->box;
     for (const Line *l : rows)
@@ -373,13 +376,15 @@ double PageAnalysis::firstColumnGap(const std::vector<const Line *> &rows) const
     }
     const int allowed = int(std::floor(m_t.maxGapCrossing * rows.size()));
     const int minWidth = std::max(2, int(m_t.minGapWidth * m_em));
+    std::vector<std::pair<double, double>> gaps;
     int run = 0;
     for (int x = 0; x < width; ++x) {
-        run = covered[size_t(x)] <= allowed ? run + 1 : 0;
-        if (run >= minWidth && x > run)
-            return x0 + x - run + 1;
+        const bool blank = covered[size_t(x)] <= allowed;
+        if (!blank && run >= minWidth && x > run)
+            gaps.emplace_back(x0 + x - run, x0 + x);
+        run = blank ? run + 1 : 0;
     }
-    return -1;
+    return gaps;
 }
 
 // Runs of lines with columns parted by whitespace. A run does not cross the edge
@@ -428,12 +433,12 @@ std::vector<Block> PageAnalysis::alignedBlocks() const
                 if (l->tabular)
                     rows.push_back(l);
             }
-            const double stub = int(rows.size()) >= m_t.minRows ? firstColumnGap(rows) : -1;
-            if (stub >= 0) {
+            const auto gaps = int(rows.size()) >= m_t.minRows ? columnGaps(rows) : std::vector<std::pair<double, double>>();
+            if (!gaps.empty()) {
                 Area box = part.front()->box;
                 for (const Line *l : part)
                     box.unite(l->box);
-                blocks.push_back({box, stub});
+                blocks.push_back({box, gaps.front().first, gaps});
             }
         }
         i = lastTabular + 1;
@@ -758,17 +763,55 @@ Area PageAnalysis::withMargin(const Area &box) const
             box.y1 + std::max(0.0, bottom)};
 }
 
+// Groups of rows set apart by blank lines (a table's "Male" and "Female" parts, its
+// head over its body): two aligned blocks one above the other, parted by nothing but
+// blank and short lines, whose columns stand at the same places, the lower one
+// without a head of its own.
+bool PageAnalysis::sameColumns(const std::vector<std::pair<double, double>> &g1,
+                               const std::vector<std::pair<double, double>> &g2, const Area &p, const Area &q) const
+{
+    if (g1.empty() || g2.empty())
+        return false;
+    const Area &upper = p.y0 < q.y0 ? p : q;
+    const Area &lower = p.y0 < q.y0 ? q : p;
+    if (lower.y0 - upper.y1 > m_t.maxGroupGap * m_em || lower.y0 < upper.y1)
+        return false;
+    // A lower block with a head of its own (a rule under its first lines) is a table of its own.
+    for (const Rule &r : m_rules.horizontal) {
+        double covered = 0;
+        for (const auto &sp : r.spans)
+            covered += std::max(0.0, std::min<double>(sp.second, lower.x1) - std::max<double>(sp.first, lower.x0));
+        if (covered >= m_t.ruleCoverage * lower.width() && r.pos > lower.y0 + 0.5 * m_em
+            && r.pos < std::min(lower.y1, lower.y0 + m_t.headerReach * m_em))
+            return false;
+    }
+    for (const Line &l : m_lines) {
+        if (l.box.y0 >= upper.y1 && l.box.y1 <= lower.y0 && l.box.x1 > upper.x0 && l.box.x0 < upper.x1
+            && (l.prose || l.tabular))
+            return false;
+    }
+    auto shared = [](const std::vector<std::pair<double, double>> &a, const std::vector<std::pair<double, double>> &b) {
+        int n = 0;
+        for (const auto &x : a)
+            n += std::any_of(b.begin(), b.end(), [&](const auto &y) { return x.first < y.second && y.first < x.second; });
+        return n;
+    };
+    const size_t fewer = std::min(g1.size(), g2.size());
+    return std::min(shared(g1, g2), shared(g2, g1)) >= std::max<int>(1, int(std::ceil(m_t.sameColumnShare * fewer)));
+}
+
 std::vector<TableDetector::Table> PageAnalysis::tables()
 {
     struct Found {
         Area box;
         TableDetector::Kind kind;
+        std::vector<std::pair<double, double>> gaps; // an aligned block's column gaps
     };
     std::vector<Found> found;
     if (m_lines.empty())
         return {};
     for (size_t k = 0; k < m_grids.size(); ++k)
-        found.push_back({withHead(m_grids[k], -1, &m_gridColumns[k]), TableDetector::Kind::Ruled});
+        found.push_back({withHead(m_grids[k], -1, &m_gridColumns[k]), TableDetector::Kind::Ruled, {}});
     for (const Block &aligned : alignedBlocks()) {
         const Area block = withHead(aligned.box, aligned.stubRight);
         // A frame or a grid around the block bounds the table.
@@ -784,7 +827,8 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
         }
         if (!framed)
             box = extendToRules(block);
-        found.push_back({box, framed ? TableDetector::Kind::Ruled : TableDetector::Kind::Aligned});
+        found.push_back({box, framed ? TableDetector::Kind::Ruled : TableDetector::Kind::Aligned,
+                         framed ? std::vector<std::pair<double, double>>() : aligned.gaps});
     }
     // Text aligned in a chart (tick labels, legends) is no table.
     found.erase(std::remove_if(found.begin(), found.end(), [&](const Found &f) { return isFigure(f.box); }),
@@ -808,8 +852,11 @@ std::vector<TableDetector::Table> PageAnalysis::tables()
                 const Area &upper = p.y0 < q.y0 ? p : q;
                 const bool stacked = apart <= m_t.headOnBodyGap * m_em && upper.height() <= m_t.maxHeadHeight * m_em
                     && across >= m_t.headOnBodyWidth * std::max(p.width(), q.width());
-                if ((o >= m_t.sameTableOverlap * std::min(p.area(), q.area()) && o > 0) || stacked) {
+                if ((o >= m_t.sameTableOverlap * std::min(p.area(), q.area()) && o > 0) || stacked
+                    || sameColumns(found[a].gaps, found[b].gaps, p, q)) {
                     found[a].box.unite(found[b].box);
+                    if (found[a].gaps.empty())
+                        found[a].gaps = found[b].gaps;
                     if (found[b].kind == TableDetector::Kind::Ruled)
                         found[a].kind = TableDetector::Kind::Ruled;
                     found.erase(found.begin() + long(b));
