@@ -124,7 +124,10 @@ bool writeReport(const QString &path, const QVector<Record> &records)
             o.insert("page", r.page);
         if (!r.error.isEmpty())
             o.insert("error", r.error);
-        o.insert("tables", r.code == ExitOk ? r.results.size() : 0);
+        if (r.code == ExitNoTable)
+            o.insert("noTable", true);
+        o.insert("tables", r.code == ExitOk ? r.tableCount() : 0);
+        o.insert("areas", QJsonArray::fromStringList(r.areas));
         list.append(o);
     }
     QSaveFile file(path);
@@ -165,7 +168,7 @@ QVector<Record> Runner::run(const QVector<Job> &jobs, const QStringList &childAr
         while (delivered < jobs.size() && finished[delivered]) {
             deliver(jobs[delivered], &records[delivered]);
             if (records[delivered].code == ExitOk)
-                tables += records[delivered].results.size();
+                tables += records[delivered].tableCount();
             ++delivered;
             progress(delivered, jobs.size(), tables, clock.elapsed());
         }
@@ -202,7 +205,12 @@ QVector<Record> Runner::run(const QVector<Job> &jobs, const QStringList &childAr
                                      r.code = exitCode;
                                      r.error = err;
                                  } else {
-                                     r.results = QStringList{out.split(QLatin1Char('\n')).last()};
+                                     for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                                         if (line.startsWith(QLatin1String(AreaLinePrefix)))
+                                             r.areas << line.mid(int(sizeof AreaLinePrefix) - 1).trimmed();
+                                         else
+                                             r.results = QStringList{line.trimmed()};
+                                     }
                                  }
                                  running.erase(p);
                                  finished[index] = true;
@@ -256,21 +264,28 @@ void Runner::printSummary(const QVector<Record> &records) const
     int pages = 0;
     int tables = 0;
     int failed = 0;
+    int tableless = 0;
     QTextStream err(stderr);
     for (const Record &r : records) {
         if (r.page > 0)
             ++pages;
         if (r.code == ExitOk) {
-            tables += r.results.size();
+            tables += r.tableCount();
         } else {
-            ++failed;
+            if (r.code == ExitNoTable)
+                ++tableless;
+            else
+                ++failed;
             err << "gridlift-convert: " << QDir::toNativeSeparators(r.document);
             if (r.page > 0)
                 err << " page " << r.page;
             err << ": " << r.error << '\n';
         }
     }
-    err << "gridlift-convert: " << pages << " pages, " << tables << " tables, " << failed << " failed\n";
+    err << "gridlift-convert: " << pages << " pages, " << tables << " tables, " << failed << " failed";
+    if (tableless > 0)
+        err << ", " << tableless << " without a table";
+    err << '\n';
 }
 
 } // namespace batch

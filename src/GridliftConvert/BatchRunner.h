@@ -12,7 +12,10 @@
 // (document order, then page order) whatever order the children end in.
 namespace batch {
 
-enum ExitCode { ExitOk = 0, ExitBadInput = 2, ExitRecognitionFailed = 3 };
+enum ExitCode { ExitOk = 0, ExitBadInput = 2, ExitRecognitionFailed = 3, ExitNoTable = 4 };
+
+// A child names each table's area on a line of its own, before the result's path.
+inline constexpr char AreaLinePrefix[] = "area ";
 
 struct Job
 {
@@ -28,6 +31,9 @@ struct Record
     QStringList results;
     QString error;
     double seconds = 0;
+    QStringList areas; // the tables' areas, "x,y,w,h" in page units
+    // The tables converted: one per area (a filed workbook holds them all), else one per result.
+    int tableCount() const { return areas.isEmpty() ? results.size() : areas.size(); }
 };
 
 // "1,3-5" -> 1, 3, 4, 5 (sorted, without repeats, each at most last); empty with

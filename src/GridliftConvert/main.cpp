@@ -5,6 +5,7 @@
 // this program per page, several at once, and files the results in reading order.
 
 #include "BatchRunner.h"
+#include "PageTables.h"
 #include "TableExport.h"
 
 #include <OrbDiagramItem.h>
@@ -42,6 +43,7 @@
 namespace {
 
 using batch::ExitBadInput;
+using batch::ExitNoTable;
 using batch::ExitOk;
 using batch::ExitRecognitionFailed;
 
@@ -56,6 +58,7 @@ struct Options
     QString pages = QStringLiteral("1");
     bool hasArea = false;
     QRectF area;
+    bool detectOnly = false;
     QStringList languages;
     QString saveDir;
     TableExport::Format format = TableExport::Format::Xlsx;
@@ -132,8 +135,11 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
         "under each document's name: appended as new sheets to <name>.xlsx when that workbook exists and is not\n"
         "open elsewhere, otherwise written as the first free <name>-N.xlsx. The last line printed is the path\n"
         "of that workbook (in a batch, one line per filed result).\n"
-        "Exit codes: 0 converted; 2 bad arguments or unreadable document; 3 recognition or filing failed\n"
-        "(a batch exits with the worst code of its pages).\n"
+        "Without --area every table found on the page is converted, each to its own sheet (or file), in reading\n"
+        "order; --detect-only prints the areas found instead, one X,Y,W,H a line, as --area takes them.\n"
+        "Exit codes: 0 converted; 2 bad arguments or unreadable document; 3 recognition or filing failed;\n"
+        "4 no table found (a batch exits with the worst code of its failed pages, 4 only when no page\n"
+        "held a table; pages without a table are named on standard error and in the report).\n"
         "The user's settings are read (languages, save folder, service) but never written.\n"
         "Set GRIDLIFT_CONVERT_DEBUG in the environment to see the toolkit's own diagnostics."));
     parser.addHelpOption();
@@ -143,9 +149,12 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
                       QStringLiteral("Pages to convert: a list such as 1,3-5, or all."), QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("area"),
                       QStringLiteral("The table's rectangle in document units: PDF points (1/72 inch) from the "
-                                     "page's top-left corner as displayed, pixels for pictures (default: the whole "
-                                     "page)."),
+                                     "page's top-left corner as displayed, pixels for pictures (default: every "
+                                     "table found on the page)."),
                       QStringLiteral("X,Y,W,H")});
+    parser.addOption({QStringLiteral("detect-only"),
+                      QStringLiteral("Print the tables' areas found on each page (X,Y,W,H in --area's units), "
+                                     "convert nothing.")});
     parser.addOption({QStringLiteral("languages"),
                       QStringLiteral("Source languages as the options dialog names them, e.g. English,Vietnamese "
                                      "(default: the languages of the settings)."),
@@ -217,6 +226,9 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
         options->hasArea = true;
         options->area = QRectF(v[0], v[1], v[2], v[3]);
     }
+    options->detectOnly = parser.isSet(QStringLiteral("detect-only"));
+    if (options->detectOnly && options->hasArea)
+        return QStringLiteral("give either --area or --detect-only");
     if (parser.isSet(QStringLiteral("languages"))) {
         const QStringList known = QuillEngine::knownLanguages();
         for (const QString &raw : parser.value(QStringLiteral("languages")).split(QLatin1Char(','))) {
@@ -296,57 +308,10 @@ bool useSettingsCopy(const QTemporaryDir &dir)
     return true;
 }
 
-// Converts one page of one document in this process and files the result in
-// saveFolder. Answers an exit code; *result is the filed workbook.
-int convertPage(QuillEngine &engine, const QString &document, int page, const Options &options,
-                const QString &saveFolder, QString *result, QString *error)
+// Runs the recognition worker on the one area the frame's viewer holds, wired as
+// the identification command wires it; the result is filed in the engine's save folder.
+int recogniseArea(OrbPDFPreviewFrame &frame, const QString &document, QString *result, QString *error)
 {
-    QString notice;
-    OrbMessageBox::setInterceptor([&notice](const QString &text, OrbInformationIconType, const QString &, QWidget *) {
-        notice = text.simplified();
-        return OrbOkButton;
-    });
-    if (!QFileInfo(document).isFile()) {
-        *error = QStringLiteral("no such document: %1").arg(document);
-        return ExitBadInput;
-    }
-    engine.setSavePath(saveFolder);
-
-    // The document goes through the same preview frame the window shows; it is never shown.
-    OrbPDFPreviewFrame frame(nullptr);
-    frame.openDocument(document);
-    OrbPdfViewer *viewer = frame.pdfViewer();
-    if (viewer->pageCount() < 1) {
-        const QString reason = !viewer->errorString().isEmpty() ? viewer->errorString() : notice;
-        *error = QStringLiteral("cannot open %1: %2").arg(document, reason.simplified());
-        return ExitBadInput;
-    }
-    if (page > viewer->pageCount()) {
-        *error = QStringLiteral("page %1 asked, the document has %2").arg(page).arg(viewer->pageCount());
-        return ExitBadInput;
-    }
-    viewer->showPage(page);
-
-    const QRectF pageRect = viewer->currentPageObj().rect();
-    const QRectF area = options.hasArea ? options.area.intersected(pageRect) : pageRect;
-    if (area.width() <= 0.0 || area.height() <= 0.0) {
-        *error = QStringLiteral("the area lies outside the page (%1 x %2)").arg(pageRect.width()).arg(pageRect.height());
-        return ExitBadInput;
-    }
-    // A few pixels hold no table; the picture would not be worth reading.
-    const double pixelsPerUnit = viewer->isPicture() ? 1.0 : PictureDpi / PointsPerInch;
-    if (std::min(area.width(), area.height()) * pixelsPerUnit < MinAreaSidePixels) {
-        *error = QStringLiteral("the area %1 x %2 is too small to hold a table (each side at least %3 %4)")
-                     .arg(area.width())
-                     .arg(area.height())
-                     .arg(MinAreaSidePixels / pixelsPerUnit, 0, 'g', 3)
-                     .arg(viewer->isPicture() ? QStringLiteral("pixels") : QStringLiteral("points"));
-        return ExitBadInput;
-    }
-    viewer->clearItems();
-    viewer->addItem(area);
-
-    // The worker in a thread of its own, wired as the identification command wires it.
     QString resultFile;
     QString errorText;
     bool failed = false;
@@ -391,6 +356,92 @@ int convertPage(QuillEngine &engine, const QString &document, int page, const Op
         return ExitRecognitionFailed;
     }
     *result = resultFile;
+    return ExitOk;
+}
+
+struct PageOutcome
+{
+    QVector<QRectF> areas; // the tables converted (or found, with --detect-only)
+    QStringList results;   // the filed workbooks, each once
+};
+
+// Converts one page of one document in this process and files the result in
+// saveFolder: the --area, or every table found on the page, each appended as a
+// sheet of its own. Answers an exit code.
+int convertPage(QuillEngine &engine, const QString &document, int page, const Options &options,
+                const QString &saveFolder, PageOutcome *outcome, QString *error)
+{
+    QString notice;
+    OrbMessageBox::setInterceptor([&notice](const QString &text, OrbInformationIconType, const QString &, QWidget *) {
+        notice = text.simplified();
+        return OrbOkButton;
+    });
+    if (!QFileInfo(document).isFile()) {
+        *error = QStringLiteral("no such document: %1").arg(document);
+        return ExitBadInput;
+    }
+    engine.setSavePath(saveFolder);
+
+    // The document goes through the same preview frame the window shows; it is never shown.
+    OrbPDFPreviewFrame frame(nullptr);
+    frame.openDocument(document);
+    OrbPdfViewer *viewer = frame.pdfViewer();
+    if (viewer->pageCount() < 1) {
+        const QString reason = !viewer->errorString().isEmpty() ? viewer->errorString() : notice;
+        *error = QStringLiteral("cannot open %1: %2").arg(document, reason.simplified());
+        return ExitBadInput;
+    }
+    if (page > viewer->pageCount()) {
+        *error = QStringLiteral("page %1 asked, the document has %2").arg(page).arg(viewer->pageCount());
+        return ExitBadInput;
+    }
+    viewer->showPage(page);
+
+    const QRectF pageRect = viewer->currentPageObj().rect();
+    QVector<QRectF> areas;
+    if (options.hasArea) {
+        const QRectF area = options.area.intersected(pageRect);
+        if (area.width() <= 0.0 || area.height() <= 0.0) {
+            *error = QStringLiteral("the area lies outside the page (%1 x %2)").arg(pageRect.width()).arg(pageRect.height());
+            return ExitBadInput;
+        }
+        // A few pixels hold no table; the picture would not be worth reading.
+        const double pixelsPerUnit = viewer->isPicture() ? 1.0 : PictureDpi / PointsPerInch;
+        if (std::min(area.width(), area.height()) * pixelsPerUnit < MinAreaSidePixels) {
+            *error = QStringLiteral("the area %1 x %2 is too small to hold a table (each side at least %3 %4)")
+                         .arg(area.width())
+                         .arg(area.height())
+                         .arg(MinAreaSidePixels / pixelsPerUnit, 0, 'g', 3)
+                         .arg(viewer->isPicture() ? QStringLiteral("pixels") : QStringLiteral("points"));
+            return ExitBadInput;
+        }
+        areas << area;
+    } else {
+        QString detectError;
+        areas = PageTables::detect(viewer->currentPageObj(), viewer->isPicture() ? document : QString(), &detectError);
+        if (!detectError.isEmpty()) {
+            *error = QStringLiteral("cannot search page %1 for tables: %2").arg(page).arg(detectError);
+            return ExitRecognitionFailed;
+        }
+        if (areas.isEmpty()) {
+            *error = QStringLiteral("no table found on page %1 of %2").arg(page).arg(QDir::toNativeSeparators(document));
+            return ExitNoTable;
+        }
+    }
+    outcome->areas = areas;
+    if (options.detectOnly)
+        return ExitOk;
+
+    for (const QRectF &area : qAsConst(areas)) {
+        viewer->clearItems();
+        viewer->addItem(area);
+        QString result;
+        const int code = recogniseArea(frame, document, &result, error);
+        if (code != ExitOk)
+            return code;
+        if (!outcome->results.contains(result))
+            outcome->results << result;
+    }
     return ExitOk;
 }
 
@@ -481,15 +532,19 @@ int main(int argc, char *argv[])
         engine.setLanguage(options.languages);
     const QString saveFolder = !options.saveDir.isEmpty() ? options.saveDir : engine.getSavePath();
 
-    // A child of a batch: one page, filed into its private folder, the path printed.
+    // A child of a batch: one page, filed into its private folder; the areas and the path printed.
     if (!options.jobDir.isEmpty()) {
-        QString result;
+        PageOutcome outcome;
         QString error;
         const int code = convertPage(engine, options.documents.value(0), options.pages.toInt(), options, options.jobDir,
-                                     &result, &error);
+                                     &outcome, &error);
         if (code != ExitOk)
             return fail(code, error);
-        QTextStream(stdout) << result << '\n';
+        QTextStream out(stdout);
+        for (const QRectF &area : qAsConst(outcome.areas))
+            out << batch::AreaLinePrefix << PageTables::areaText(area) << '\n';
+        for (const QString &result : qAsConst(outcome.results))
+            out << result << '\n';
         return ExitOk;
     }
 
@@ -519,23 +574,30 @@ int main(int argc, char *argv[])
         const batch::Job &job = jobs.first();
         const bool filing = options.format == TableExport::Format::Xlsx && options.output.isEmpty();
         QTemporaryDir scratch;
-        QString workbook;
+        PageOutcome outcome;
         QString error;
-        int code = convertPage(engine, job.document, job.page, options, filing ? saveFolder : scratch.path(), &workbook, &error);
+        int code = convertPage(engine, job.document, job.page, options, filing ? saveFolder : scratch.path(), &outcome,
+                               &error);
         QStringList written;
-        if (code == ExitOk && !filing)
-            code = deliver(job, workbook, options, saveFolder, &written, &error);
+        if (code == ExitOk && !filing && !options.detectOnly)
+            code = deliver(job, outcome.results.value(0), options, saveFolder, &written, &error);
         else if (code == ExitOk)
-            written << workbook;
+            written = outcome.results;
         if (!options.report.isEmpty()) {
-            batch::Record record{job.document, job.page, code, written, error, 0.0};
+            batch::Record record{job.document, job.page, code, written, error, 0.0, {}};
+            for (const QRectF &area : qAsConst(outcome.areas))
+                record.areas << PageTables::areaText(area);
             batch::writeReport(options.report, {record});
         }
         if (code != ExitOk)
             return fail(code, error);
-        if (options.output != QLatin1String("-")) {
+        QTextStream out(stdout);
+        if (options.detectOnly) {
+            for (const QRectF &area : qAsConst(outcome.areas))
+                out << PageTables::areaText(area) << '\n';
+        } else if (options.output != QLatin1String("-")) {
             for (const QString &path : qAsConst(written))
-                QTextStream(stdout) << QDir::toNativeSeparators(path) << '\n';
+                out << QDir::toNativeSeparators(path) << '\n';
         }
         return ExitOk;
     }
@@ -555,9 +617,17 @@ int main(int argc, char *argv[])
                               .arg(options.area.height(), 0, 'g', 17);
     if (!options.languages.isEmpty())
         childArguments << QStringLiteral("--languages") << options.languages.join(QLatin1Char(','));
+    if (options.detectOnly)
+        childArguments << QStringLiteral("--detect-only");
     const QVector<batch::Record> done = runner.run(jobs, childArguments, [&](const batch::Job &job, batch::Record *record) {
         if (record->code != ExitOk)
             return;
+        if (options.detectOnly) {
+            // document, page and area, a tab apart
+            for (const QString &area : qAsConst(record->areas))
+                QTextStream(stdout) << QDir::toNativeSeparators(job.document) << '\t' << job.page << '\t' << area << '\n';
+            return;
+        }
         const QString workbook = record->results.value(0);
         record->results.clear();
         record->code = deliver(job, workbook, options, saveFolder, &record->results, &record->error);
@@ -565,11 +635,19 @@ int main(int argc, char *argv[])
             QTextStream(stdout) << QDir::toNativeSeparators(path) << '\n';
     });
     records += done;
+    // A page without a table fails nothing; a batch that found no table at all says so.
+    int tables = 0;
+    bool tableless = false;
     for (const batch::Record &record : qAsConst(records)) {
-        worst = std::max(worst, record.code);
+        tables += record.code == ExitOk ? record.tableCount() : 0;
+        tableless = tableless || record.code == ExitNoTable;
+        if (record.code != ExitNoTable)
+            worst = std::max(worst, record.code);
         if (record.code != ExitOk)
             OrbLog::logError(QStringLiteral("%1 page %2: %3").arg(record.document).arg(record.page).arg(record.error));
     }
+    if (worst == ExitOk && tables == 0 && tableless)
+        worst = ExitNoTable;
     if (!options.report.isEmpty())
         batch::writeReport(options.report, records);
     runner.printSummary(records);

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -39,6 +41,57 @@ QString cellText(const QJsonValue &v)
         return d == qint64(d) ? QString::number(qint64(d)) : QString::number(d);
     }
     return v.toVariant().toString().simplified();
+}
+
+// A one-page A4 PDF in points: paragraphs of running text and, with tables, two ruled
+// tables between them (prices, then regions).
+bool writeDocument(const QString &path, bool tables)
+{
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(72);
+    QPainter p(&pdf);
+    if (!p.isActive())
+        return false;
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(10);
+    p.setFont(font);
+    const QString prose = QStringLiteral("The committee reviewed the annual figures and found that most regions "
+                                         "reported their data on time while a few needed reminders.");
+    int y = 80;
+    auto paragraph = [&](int lines) {
+        for (int i = 0; i < lines; ++i, y += 13)
+            p.drawText(72, y, prose);
+        y += 20;
+    };
+    auto table = [&](const QVector<QStringList> &rows, const QVector<int> &widths) {
+        for (const QStringList &cells : rows) {
+            int x = 72;
+            for (int c = 0; c < cells.size(); ++c) {
+                p.drawRect(x, y - 12, widths[c], 17);
+                p.drawText(x + 5, y, cells[c]);
+                x += widths[c];
+            }
+            y += 17;
+        }
+        y += 24;
+    };
+    paragraph(4);
+    if (tables) {
+        table({{"Item", "Quantity", "Price"}, {"Paper", "12", "4.50"}, {"Pencils", "40", "0.25"}, {"Folders", "7", "2.10"}},
+              {120, 90, 90});
+        paragraph(3);
+        table({{"Region", "Reported"}, {"North", "Yes"}, {"South", "Yes"}, {"East", "Late"}, {"West", "No"}}, {110, 110});
+    }
+    paragraph(5);
+    return p.end();
+}
+
+QString firstLineOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
 }
 
 } // namespace
@@ -254,6 +307,77 @@ private slots:
         QFile::remove(match.captured(1));
     }
 
+    // Without --area every table of the page is found: --detect-only prints the areas in
+    // reading order as --area takes them, an area printed converts that table, and a
+    // conversion writes one file per table.
+    void detectedTables()
+    {
+        const QString document = m_dir.filePath("two-tables.pdf");
+        QVERIFY(writeDocument(document, true));
+        const Run detect = convert({"--detect-only", document});
+        QVERIFY2(detect.exitCode == 0, qPrintable(detect.err));
+        const QStringList areas = detect.out.trimmed().split('\n');
+        QCOMPARE(areas.size(), 2);
+        const QRegularExpression number("^[0-9]+(\\.[0-9]+)?$");
+        QVector<double> tops;
+        for (const QString &area : areas) {
+            const QStringList v = area.split(',');
+            QCOMPARE(v.size(), 4);
+            for (const QString &n : v)
+                QVERIFY2(number.match(n).hasMatch(), qPrintable(area));
+            QVERIFY(v[0].toDouble() + v[2].toDouble() <= 595.3 && v[1].toDouble() + v[3].toDouble() <= 841.9);
+            tops << v[1].toDouble();
+        }
+        QVERIFY(tops[0] < tops[1]);
+
+        const Run reused = convert({"--area", areas[1], "--format", "csv", "--output", "-", document});
+        QVERIFY2(reused.exitCode == 0, qPrintable(reused.err));
+        QCOMPARE(reused.out.split('\n').first().trimmed(), QString("Region,Reported"));
+
+        const QString folder = m_dir.filePath("out/detected");
+        const Run files = convert({"--format", "csv", "--output", folder, document});
+        QVERIFY2(files.exitCode == 0, qPrintable(files.err));
+        QCOMPARE(files.out.trimmed().split('\n'),
+                 (QStringList{folder + "/two-tables-p1-t1.csv", folder + "/two-tables-p1-t2.csv"}));
+        QCOMPARE(firstLineOf(folder + "/two-tables-p1-t1.csv"), QString("Item,Quantity,Price"));
+        QCOMPARE(firstLineOf(folder + "/two-tables-p1-t2.csv"), QString("Region,Reported"));
+    }
+
+    // A page without a table is reported, never converted into a sheet of its text:
+    // alone it exits 4; in a batch it is named and the rest converts.
+    void pageWithoutTable()
+    {
+        const QString prose = m_dir.filePath("prose/prose.pdf");
+        QVERIFY(QDir().mkpath(m_dir.filePath("prose")));
+        QVERIFY(writeDocument(prose, false));
+        const QString save = m_dir.filePath("out/prose");
+        const QString report = m_dir.filePath("prose-report.json");
+        const Run alone = convert({"--save-dir", save, "--report", report, prose});
+        QCOMPARE(alone.exitCode, 4);
+        QVERIFY(alone.out.isEmpty());
+        QVERIFY2(alone.err.contains("no table found on page 1"), qPrintable(alone.err));
+        QCOMPARE(alone.err.trimmed().count('\n'), 0);
+        QCOMPARE(QDir(save).entryList(QDir::Files), QStringList());
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject record =
+            QJsonDocument::fromJson(file.readAll()).object().value("records").toArray().at(0).toObject();
+        QCOMPARE(record.value("tables").toInt(-1), 0);
+        QVERIFY(record.value("noTable").toBool());
+        QCOMPARE(record.value("code").toInt(), 4);
+        const Run detect = convert({"--detect-only", prose});
+        QCOMPARE(detect.exitCode, 4);
+        QVERIFY(detect.out.isEmpty());
+
+        QVERIFY(writeDocument(m_dir.filePath("prose/tables.pdf"), true));
+        const QString folder = m_dir.filePath("out/prose-batch");
+        const Run batch = convert({"--jobs", "2", "--format", "csv", "--output", folder, m_dir.filePath("prose")});
+        QCOMPARE(batch.exitCode, 0);
+        QCOMPARE(batch.out.trimmed().split('\n'), (QStringList{folder + "/tables-p1-t1.csv", folder + "/tables-p1-t2.csv"}));
+        QVERIFY2(batch.err.contains("prose.pdf page 1: no table found"), qPrintable(batch.err));
+        QVERIFY2(batch.err.contains("2 tables, 0 failed, 1 without a table"), qPrintable(batch.err));
+    }
+
     // A few public cases with their expected grids: ruled, borderless and a picture.
     void sharedCases_data()
     {
@@ -298,5 +422,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_GridliftConvert)
+QTEST_MAIN(tst_GridliftConvert)
 #include "tst_gridliftconvert.moc"
