@@ -40,14 +40,21 @@ QRectF ZebPdfPage::rect() const
 
 QImage ZebPdfPage::renderToImage(double width, double height, int flags) const
 {
+    return renderToImage(width, height, QRect(), flags);
+}
+
+QImage ZebPdfPage::renderToImage(double width, double height, const QRect &clip, int flags) const
+{
     if (!m_document || !(width >= 1.0) || !(height >= 1.0))
         return QImage();
-    // Checked before converting to int so that absurd sizes cannot overflow.
+    // Checked before converting to int so that absurd sizes cannot overflow; the page
+    // size must stay within the engine's integer coordinates even when only a clip is drawn.
     const qint64 limit = g_maxRenderPixels.load();
-    if (width > 1e9 || height > 1e9 || width * height > double(limit))
+    const double drawn = clip.isValid() ? double(clip.width()) * clip.height() : width * height;
+    if (width > 1e9 || height > 1e9 || (clip.isValid() && (width > 1e7 || height > 1e7)) || drawn > double(limit))
         return QImage();
     const QSize size(qRound(width), qRound(height));
-    return m_document->render(m_pageIndex, size, QRect(), flags & RenderAnnotations, flags & RenderOpaque, limit);
+    return m_document->render(m_pageIndex, size, clip, flags & RenderAnnotations, flags & RenderOpaque, limit);
 }
 
 QVector<ZebPdfTextWord> ZebPdfPage::textWords() const

@@ -46,6 +46,9 @@ public:
     // size is not positive, or the image would exceed maxRenderPixels() or the engine's limits;
     // callers then retry smaller.
     QImage renderToImage(double width, double height, int flags) const;
+    // Only the part clip (in the pixels of the page scaled to width x height) of it; the
+    // limits apply to the clip, so a small area of a huge page renders at full scale.
+    QImage renderToImage(double width, double height, const QRect &clip, int flags) const;
 
     // The words the document's text holds on this page, in reading order. Empty for a
     // picture, a page without text (a scan) and a document that cannot be read again.

@@ -8,10 +8,12 @@
 #include <TableRecognizer.h>
 #include <TableWorkbookWriter.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +93,7 @@ int main(int argc, char *argv[])
     }
     // Written beside the target and renamed, so nobody sees half a workbook.
     const std::string part = output + ".part";
+    const auto writeStart = std::chrono::steady_clock::now();
     gridlift::TableWorkbookWriter writer(bookOptions);
     std::string writeError;
     if (!writer.write(model, part, &writeError)) {
@@ -104,9 +107,17 @@ int main(int argc, char *argv[])
         report("error The result workbook could not be written.");
         return 1;
     }
+    const double writeMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - writeStart).count();
     const auto &t = recognizer.timings();
-    std::fprintf(stderr, "recognised %dx%d in %.0f ms (ocr %.0f ms, %d lines, engine start %.0f ms)\n", model.rows,
-                 model.cols, t.totalMs, t.ocrMs, t.lines, t.engineInitMs);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    // One line of stage times for benchmarks; the client does not read it.
+    std::fprintf(stderr,
+                 "recognised %dx%d: load %.0f prepare %.0f layout %.0f engine-wait %.0f ocr %.0f write %.0f "
+                 "total %.0f ms; %d lines, %d engines, peak %ld KiB\n",
+                 model.rows, model.cols, t.loadMs, t.prepareMs, t.layoutMs, t.engineInitMs, t.ocrMs, writeMs,
+                 t.totalMs + writeMs, t.lines, t.engines, usage.ru_maxrss);
     report("done " + output);
     return 0;
 }

@@ -74,13 +74,14 @@ QImage QuillAreaSnapshot::renderForArea(const QRectF &area, const QRectF &pageRe
     const double pw = pageRect.width(), ph = pageRect.height();
     int calls = 0;
     QImage image;
-    double W = 0.0, H = 0.0;
+    QRect clip;
     for (double c = LongSide;;) {
         const double s = w > h ? c / w : c / h;
-        W = pw * s;
-        H = ph * s;
+        const double W = pw * s;
+        const double H = ph * s;
+        clip = QRect(int(x * W / pw), int(y * H / ph), int(w * W / pw), int(h * H / ph));
         ++calls;
-        image = render(W, H, RenderFlags);
+        image = render(W, H, clip, RenderFlags);
         if (!image.isNull())
             break;
         c -= LongSideStep;
@@ -92,7 +93,7 @@ QImage QuillAreaSnapshot::renderForArea(const QRectF &area, const QRectF &pageRe
     if (image.isNull())
         return image;
     if (crop)
-        *crop = QRect(int(x * W / pw), int(y * H / ph), int(w * W / pw), int(h * H / ph));
+        *crop = clip;
     return image;
 }
 
@@ -119,12 +120,15 @@ QImage QuillAreaSnapshot::snapshot(const ZebPdfViewer *viewer, const QString &so
             return QImage();
         image = renderForArea(
             area, page.rect(),
-            [&page](double width, double height, int flags) { return page.renderToImage(width, height, flags); },
+            [&page](double width, double height, const QRect &clip, int flags) {
+                return page.renderToImage(width, height, clip, flags);
+            },
             &crop);
+        crop = image.rect();
     }
     if (image.isNull())
         return QImage();
-    QImage cut = image.copy(crop);
+    QImage cut = crop == image.rect() ? image : image.copy(crop);
     if (cut.isNull())
         return QImage();
     cut.setDotsPerMeterX(DotsPerMeter);

@@ -12,10 +12,10 @@
 
 class ZebPdfViewer;
 
-// Turns the first identification area of a viewer into a picture file: a PDF
-// page is rendered so that the area's longer side spans LongSide pixels
+// Turns the first identification area of a viewer into a picture file: the area
+// of a PDF page is rendered so that its longer side spans LongSide pixels
 // (smaller when the renderer cannot deliver that), a picture document is read
-// at its own pixels; the area is cut out and saved at 200 dpi.
+// at its own pixels and the area cut out; the picture is saved at 200 dpi.
 // Runs on the recognition thread (the viewer's page objects allow that).
 class QuillAreaSnapshot
 {
@@ -25,11 +25,12 @@ public:
     static constexpr int RenderFlags = 0x2001;
     static constexpr int DotsPerMeter = 7874; // about 200 dpi
 
-    // Renders a page for the crop. render(width, height, flags) is called with the
-    // whole page's pixel size, the long side lowered by LongSideStep after every
-    // null image, until it would drop below 0. On success *crop is the area in the
-    // image's pixels; *attempts counts the render calls either way.
-    using RenderFunction = std::function<QImage(double width, double height, int flags)>;
+    // Renders the area of a page. render(width, height, clip, flags) is called with the
+    // whole page's pixel size and the area's rectangle in those pixels, and returns only
+    // that rectangle; the long side is lowered by LongSideStep after every null image,
+    // until it would drop below 0. On success *crop is the area in the whole page's
+    // pixels; *attempts counts the render calls either way.
+    using RenderFunction = std::function<QImage(double width, double height, const QRect &clip, int flags)>;
     static QImage renderForArea(const QRectF &area, const QRectF &pageRect, const RenderFunction &render,
                                 QRect *crop, int *attempts = nullptr);
 

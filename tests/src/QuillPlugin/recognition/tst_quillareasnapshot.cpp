@@ -16,6 +16,7 @@ namespace {
 struct RenderCall
 {
     double width, height;
+    QRect clip;
     int flags;
 };
 
@@ -121,7 +122,7 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
-    // The longer side of the area maps to 4000 pixels; the page is rendered whole.
+    // The longer side of the area maps to 4000 pixels; only the area is rendered.
     void renderSizeFollowsLongerSide_data()
     {
         QTest::addColumn<QRectF>("area");
@@ -146,8 +147,8 @@ private slots:
         QRect crop;
         const QImage image = QuillAreaSnapshot::renderForArea(
             area, QRectF(0, 0, 600, 800),
-            [&](double w, double h, int flags) {
-                calls << RenderCall{w, h, flags};
+            [&](double w, double h, const QRect &clip, int flags) {
+                calls << RenderCall{w, h, clip, flags};
                 return QImage(1, 1, QImage::Format_RGB32);
             },
             &crop);
@@ -156,6 +157,7 @@ private slots:
         QCOMPARE(calls[0].width, expectedWidth);
         QCOMPARE(calls[0].height, expectedHeight);
         QCOMPARE(calls[0].flags, 0x2001);
+        QCOMPARE(calls[0].clip, expectedCrop);
         QCOMPARE(crop, expectedCrop);
     }
 
@@ -164,7 +166,7 @@ private slots:
     {
         QList<double> longSides;
         auto render = [&](int succeedAt) {
-            return [&, succeedAt](double w, double, int) {
+            return [&, succeedAt](double w, double, const QRect &, int) {
                 longSides << w / 600 * 200; // area width 200 on a 600-wide page
                 return int(longSides.last() + 0.5) == succeedAt ? QImage(1, 1, QImage::Format_RGB32) : QImage();
             };
@@ -201,6 +203,39 @@ private slots:
         QVERIFY(mostly(cut, Qt::red));
         QCOMPARE(cut.dotsPerMeterX(), 7874);
         QCOMPARE(cut.dotsPerMeterY(), 7874);
+    }
+
+    // A small area of a page of 200 x 200 inches (the largest a PDF page may be) keeps
+    // its full resolution: the page itself would be far beyond any render limit.
+    void smallAreaOfHugePageAtFullScale()
+    {
+        const QString path = m_dir.filePath("huge.pdf");
+        {
+            QPdfWriter writer(path);
+            writer.setResolution(72);
+            writer.setPageSize(QPageSize(QSizeF(14400, 14400), QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
+            painter.fillRect(QRectF(7000, 7000, 180, 100), Qt::red);
+            painter.fillRect(QRectF(7180, 7000, 180, 100), Qt::blue);
+        }
+        OrbPdfViewer viewer;
+        QVERIFY(viewer.open(path));
+        viewer.addItem(QRectF(7000, 7000, 360, 100));
+        const QImage cut = QuillAreaSnapshot::snapshot(&viewer, path);
+        QCOMPARE(cut.size(), QSize(4000, 1111));
+        // Sharp: along a line through the middle, red turns blue within 3 pixels, near x = 2000.
+        const int y = cut.height() / 2;
+        int lastRed = -1, firstBlue = -1;
+        for (int x = 0; x < cut.width(); ++x) {
+            const QColor c = cut.pixelColor(x, y);
+            if (c.red() > 200 && c.blue() < 60)
+                lastRed = x;
+            if (c.blue() > 200 && c.red() < 60 && firstBlue < 0)
+                firstBlue = x;
+        }
+        QVERIFY2(firstBlue > lastRed && firstBlue - lastRed <= 3, qPrintable(QString("%1 %2").arg(lastRed).arg(firstBlue)));
+        QVERIFY(qAbs(firstBlue - 2000) < 40);
     }
 
     void noAreaGivesNothing()

@@ -4,7 +4,9 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
+#include <algorithm>
 #include <cctype>
+#include <sched.h>
 #include <thread>
 
 namespace gridlift {
@@ -74,42 +76,61 @@ std::string trimmedText(const char *raw)
 
 } // namespace
 
-OcrEnginePool::OcrEnginePool(const std::string &dataPath, const std::string &models, int threads)
+struct OcrEnginePool::Engine {
+    tesseract::TessBaseAPI api;
+    std::shared_future<bool> loaded;
+};
+
+OcrEnginePool::OcrEnginePool(const std::string &dataPath, const std::string &models, int maxEngines)
     : m_dataPath(dataPath)
     , m_models(models)
+    , m_maxEngines(std::max(1, maxEngines))
 {
-    for (int i = 0; i < std::max(1, threads); ++i)
-        m_engines.emplace_back(new tesseract::TessBaseAPI);
 }
 
 OcrEnginePool::~OcrEnginePool()
 {
-    for (auto &engine : m_engines)
-        engine->End();
+    for (auto &engine : m_engines) {
+        engine->loaded.wait();
+        engine->api.End();
+    }
+}
+
+void OcrEnginePool::prepare(int count)
+{
+    while (int(m_engines.size()) < std::min(count, m_maxEngines)) {
+        auto engine = std::make_unique<Engine>();
+        tesseract::TessBaseAPI *api = &engine->api;
+        engine->loaded = std::async(std::launch::async, [this, api] {
+                             const char *path = m_dataPath.empty() ? nullptr : m_dataPath.c_str();
+                             if (api->Init(path, m_models.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
+                                 return false;
+                             api->SetVariable("preserve_interword_spaces", "1");
+                             api->SetVariable("debug_file", "/dev/null");
+                             return true;
+                         }).share();
+        m_engines.push_back(std::move(engine));
+    }
+}
+
+bool OcrEnginePool::waitFirst()
+{
+    prepare(1);
+    return m_engines.front()->loaded.get();
 }
 
 bool OcrEnginePool::init()
 {
-    std::vector<std::thread> threads;
-    std::vector<int> ok(m_engines.size(), 0);
-    for (size_t i = 0; i < m_engines.size(); ++i) {
-        threads.emplace_back([this, i, &ok] {
-            tesseract::TessBaseAPI *api = m_engines[i].get();
-            const char *path = m_dataPath.empty() ? nullptr : m_dataPath.c_str();
-            if (api->Init(path, m_models.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
-                return;
-            api->SetVariable("preserve_interword_spaces", "1");
-            api->SetVariable("debug_file", "/dev/null");
-            ok[i] = 1;
-        });
-    }
-    for (std::thread &t : threads)
-        t.join();
-    for (int v : ok) {
-        if (!v)
-            return false;
-    }
-    return true;
+    prepare(m_maxEngines);
+    bool ok = true;
+    for (auto &engine : m_engines)
+        ok = engine->loaded.get() && ok;
+    return ok;
+}
+
+int OcrEnginePool::preparedCount() const
+{
+    return int(m_engines.size());
 }
 
 std::vector<OcrEnginePool::Text> OcrEnginePool::recognise(const std::vector<Line> &lines,
@@ -140,13 +161,30 @@ std::vector<OcrEnginePool::Text> OcrEnginePool::recognise(const std::vector<Line
             api->Clear();
         }
     };
+    // Each engine joins as soon as it is loaded; the first is waited for.
+    prepare(1);
     std::vector<std::thread> threads;
-    for (size_t t = 1; t < m_engines.size(); ++t)
-        threads.emplace_back(work, m_engines[t].get());
-    work(m_engines[0].get());
+    for (size_t t = 1; t < m_engines.size(); ++t) {
+        Engine *engine = m_engines[t].get();
+        threads.emplace_back([&work, engine] {
+            if (engine->loaded.get())
+                work(&engine->api);
+        });
+    }
+    if (m_engines.front()->loaded.get())
+        work(&m_engines.front()->api);
     for (std::thread &t : threads)
         t.join();
     return results;
+}
+
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 } // namespace gridlift

@@ -59,8 +59,9 @@ public:
 };
 
 // Typical glyph height of the binary picture: the median height of its
-// letter-sized connected components; 0 when it holds no text.
-double estimateGlyphHeight(Pix *binary);
+// letter-sized connected components; 0 when it holds no text. letters: how many
+// components are letter-sized.
+double estimateGlyphHeight(Pix *binary, int *letters = nullptr);
 
 // Grey level of the paper: the commonest light value.
 int paperLevel(Pix *gray);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TableRecognitionExport.h"
+
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ struct TableCell {
 };
 
 // The recognised table: grid geometry plus the anchor cells, row-major.
-struct TableModel {
+struct TABLERECOGNITION_EXPORT TableModel {
     int rows = 0;
     int cols = 0;
     std::vector<int> colEdges;  // cols + 1 x positions in the picture

@@ -13,7 +13,7 @@ namespace gridlift {
 struct RecognitionOptions {
     std::vector<std::string> languages; // settings names ("English") or model names ("eng")
     std::string dataPath;               // OCR model folder; empty = the installed default
-    int threads = 0;                    // OCR threads; 0 = one per core, at most 4
+    int threads = 0;                    // most OCR threads; 0 = one per usable core, at most 4
     long long maxPixels = 64LL * 1000 * 1000; // larger pictures are refused (memory bound)
     std::function<void()> pictureRead;  // called once the picture is decoded, before the analysis
 };
@@ -30,8 +30,9 @@ enum class RecognitionError {
 // Turns the picture of one table into a TableModel: grey conversion, scaling to
 // the glyph size the OCR reads best, small-skew correction, ruling lines and
 // whitespace analysis for the grid, then OCR of every text line of every cell on
-// a pool of engines. One recognizer may run several pictures one after another;
-// its OCR engines are kept between them. cancel() may be called from any thread.
+// a pool of engines that loads while the picture is analysed (as many as the lines
+// need, at most one per usable core and 4). One recognizer may run several pictures
+// one after another; its OCR engines are kept between them. cancel() may be called from any thread.
 class TABLERECOGNITION_EXPORT TableRecognizer
 {
 public:
@@ -39,7 +40,8 @@ public:
         double loadMs = 0;
         double prepareMs = 0;
         double layoutMs = 0;
-        double engineInitMs = 0;
+        double engineInitMs = 0; // waiting for the first engine after the layout
+        int engines = 0;         // engines used
         double ocrMs = 0;
         double totalMs = 0;
         int lines = 0;

@@ -1,0 +1,214 @@
+#include "LayoutStages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace gridlift {
+
+RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTuning &t)
+{
+    std::vector<Segment> hSegs;
+    std::vector<Segment> vSegs;
+    // Ruling lines: long thin runs of any ink, pale rules included, found by opening
+    // with line-shaped bricks. A shaded area survives the opening as a thick block;
+    // its edges separate cells too.
+    const int hLen = std::max(t.minHorizontalRulePx, int(t.minHorizontalRule * g));
+    const int vLen = std::max(t.minVerticalRulePx, int(t.minVerticalRule * g));
+    const int maxThick = std::max(t.maxRuleThicknessPx, int(t.maxRuleThickness * g));
+    PixPtr ink(pixThresholdToBinary(gray, std::max(threshold, paper - t.paleRuleBelowPaper)));
+    PixPtr hMask(pixOpenBrick(nullptr, ink.get(), hLen, 1));
+    PixPtr vMask(pixOpenBrick(nullptr, ink.get(), 1, vLen));
+    pixCloseBrick(hMask.get(), hMask.get(), 5, 1);
+    pixCloseBrick(vMask.get(), vMask.get(), 1, 5);
+    // A run along a line of bold letters (their tops or a serif line) has letter ink
+    // just above and below it over much of its length; a rule has clear paper on at
+    // least one side.
+    PixPtr dark(pixThresholdToBinary(gray, threshold));
+    auto throughText = [&](Pix *binary, const LayoutBox &b) {
+        const int band = std::max(2, int(t.letterBandAroundRun * g));
+        auto share = [&](int y0, int y1) {
+            y0 = std::max(0, y0);
+            y1 = std::min(int(pixGetHeight(binary)), y1);
+            if (y1 <= y0 || b.width() <= 0)
+                return 0.0;
+            BOX *box = boxCreate(b.x0, y0, b.width(), y1 - y0);
+            PixPtr strip(pixClipRectangle(binary, box, nullptr));
+            boxDestroy(&box);
+            if (!strip)
+                return 0.0;
+            const std::vector<bool> ink = columnsWithInk(strip.get());
+            return ink.empty() ? 0.0 : double(std::count(ink.begin(), ink.end(), true)) / ink.size();
+        };
+        return share(b.y0 - 1 - band, b.y0 - 1) > t.letterInkBesideRun && share(b.y1 + 1, b.y1 + 1 + band) > t.letterInkBesideRun;
+    };
+    // A rule is darker than the paper or shading on at least one side of it; a run of
+    // the shading's own grey between the letters of a shaded cell (light shading on a
+    // noisy scan breaks up into such runs) is not a rule.
+    auto meanIn = [&](int x0, int y0, int x1, int y1) {
+        x0 = std::max(0, x0);
+        y0 = std::max(0, y0);
+        x1 = std::min(int(pixGetWidth(gray)), x1);
+        y1 = std::min(int(pixGetHeight(gray)), y1);
+        if (x1 <= x0 || y1 <= y0)
+            return 255.0f;
+        BOX *box = boxCreate(x0, y0, x1 - x0, y1 - y0);
+        PixPtr clip(pixClipRectangle(gray, box, nullptr));
+        boxDestroy(&box);
+        l_float32 mean = 255;
+        if (clip)
+            pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
+        return mean;
+    };
+    auto standsOut = [&](const LayoutBox &b, bool horizontal) {
+        const int band = std::max(2, int(t.letterBandAroundRun * g));
+        const float inside = meanIn(b.x0, b.y0, b.x1, b.y1);
+        const float before = horizontal ? meanIn(b.x0, b.y0 - 1 - band, b.x1, b.y0 - 1)
+                                        : meanIn(b.x0 - 1 - band, b.y0, b.x0 - 1, b.y1);
+        const float after = horizontal ? meanIn(b.x0, b.y1 + 1, b.x1, b.y1 + 1 + band)
+                                       : meanIn(b.x1 + 1, b.y0, b.x1 + 1 + band, b.y1);
+        return inside <= std::max(before, after) - t.minRuleContrast;
+    };
+    // Along a line of letters over shading, dark strokes alternate with the shading's
+    // grey; a rule is one or the other over its length (dark, or pale all along, or dark
+    // with paper gaps where it is dashed).
+    auto lettersOnShading = [&](const LayoutBox &b, bool horizontal) {
+        BOX *box = boxCreate(b.x0, b.y0, b.width(), b.height());
+        PixPtr darkPart(pixClipRectangle(dark.get(), box, nullptr));
+        PixPtr anyPart(pixClipRectangle(ink.get(), box, nullptr));
+        boxDestroy(&box);
+        if (!darkPart || !anyPart)
+            return false;
+        if (!horizontal) {
+            darkPart.reset(pixRotate90(darkPart.get(), 1));
+            anyPart.reset(pixRotate90(anyPart.get(), 1));
+        }
+        const std::vector<bool> darkCols = columnsWithInk(darkPart.get());
+        const std::vector<bool> anyCols = columnsWithInk(anyPart.get());
+        int darkCount = 0, paleCount = 0;
+        for (size_t i = 0; i < darkCols.size() && i < anyCols.size(); ++i) {
+            darkCount += darkCols[i];
+            paleCount += anyCols[i] && !darkCols[i];
+        }
+        const double n = std::max<size_t>(1, darkCols.size());
+        return darkCount / n >= t.minMixedShare && darkCount / n <= 1 - t.minMixedShare && paleCount / n >= t.minMixedShare;
+    };
+    // Shaded areas are what stays after opening with a brick thicker than a line;
+    // taking them out keeps a line that touches shading a line of its own.
+    PixPtr blocks(pixOpenBrick(nullptr, hMask.get(), hLen, maxThick + 1));
+    std::vector<LayoutBox> thinLines;
+    if (blocks) {
+        for (const LayoutBox &b : componentBoxes(blocks.get())) {
+            if (b.width() >= hLen && b.height() < t.minShadedBlockHeight * g) {
+                if (!standsOut(b, true))
+                    continue;
+                // A heavy rule rather than shading.
+                hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
+                thinLines.push_back(b);
+                continue;
+            }
+            if (b.width() < t.minShadeWidth * g || b.height() < t.minShadedBlockHeight * g)
+                continue;
+            hSegs.push_back({double(b.y0), b.x0, b.x1});
+            hSegs.push_back({double(b.y1 - 1), b.x0, b.x1});
+            vSegs.push_back({double(b.x0), b.y0, b.y1});
+            vSegs.push_back({double(b.x1 - 1), b.y0, b.y1});
+        }
+        PixPtr grown(pixDilateBrick(nullptr, blocks.get(), 3, 3));
+        pixSubtract(hMask.get(), hMask.get(), grown.get());
+        pixSubtract(vMask.get(), vMask.get(), grown.get());
+        blocks.reset();
+    }
+    for (const LayoutBox &b : componentBoxes(hMask.get())) {
+        if (b.width() < hLen)
+            continue;
+        if (b.height() <= maxThick && !throughText(dark.get(), b) && standsOut(b, true)
+            && !lettersOnShading(b, true)) {
+            hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
+            thinLines.push_back(b);
+        }
+    }
+    // A short upright stroke is a rule only where it meets a horizontal one; otherwise
+    // it is the stem of a large or bold letter.
+    auto meetsHorizontal = [&](const LayoutBox &b) {
+        const int reach = std::max(3, int(t.stemMeetsRuleReach * g));
+        for (const Segment &h : hSegs) {
+            if (b.x1 < h.a - reach || b.x0 > h.b + reach)
+                continue;
+            if (std::abs(h.pos - b.y0) <= reach || std::abs(h.pos - b.y1) <= reach)
+                return true;
+        }
+        return false;
+    };
+    for (const LayoutBox &b : componentBoxes(vMask.get())) {
+        if (b.height() < vLen)
+            continue;
+        if (b.height() < t.maxLetterStem * g && !meetsHorizontal(b))
+            continue;
+        if ((b.width() <= maxThick || (b.width() < t.maxHeavyRuleWidth * g && b.height() >= t.minHeavyRuleAspect * b.width()))
+            && standsOut(b, false) && !lettersOnShading(b, false)) {
+            vSegs.push_back({(b.x0 + b.x1) / 2.0, b.y0, b.y1});
+            thinLines.push_back(b);
+        }
+    }
+    hMask.reset();
+    vMask.reset();
+    ink.reset();
+    // Take the thin lines out of the picture: glyphs must not merge with them.
+    for (const LayoutBox &b : thinLines) {
+        BOX *box = boxCreate(b.x0 - 2, b.y0 - 2, b.width() + 4, b.height() + 4);
+        pixSetInRectArbitrary(gray, box, 255);
+        boxDestroy(&box);
+    }
+
+    // Glyph ink: background flattened first, so text on shading reads as on paper.
+    PixPtr bin;
+    {
+        PixPtr norm(pixBackgroundNorm(gray, nullptr, nullptr, t.backgroundTileWidth, t.backgroundTileHeight, 100, 50, 200, 2, 1));
+        if (!norm)
+            norm.reset(pixClone(gray));
+        const int level = darkThreshold(norm.get());
+        bin.reset(pixThresholdToBinary(norm.get(), level < 0 ? 128 : std::min(level, t.maxGlyphThreshold)));
+        if (const char *dir = getenv("GRIDLIFT_TABLE_DEBUG_DIR")) {
+            pixWrite((std::string(dir) + "/norm.png").c_str(), norm.get(), IFF_PNG);
+            pixWrite((std::string(dir) + "/bin.png").c_str(), bin.get(), IFF_PNG);
+        }
+    }
+    // Lines that border shading are still in the glyph ink: find them there as well.
+    {
+        PixPtr hb(pixOpenBrick(nullptr, bin.get(), hLen, 1));
+        PixPtr vb(pixOpenBrick(nullptr, bin.get(), 1, vLen));
+        for (const LayoutBox &b : componentBoxes(hb.get())) {
+            if (b.height() <= maxThick && !throughText(bin.get(), b)) {
+                hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
+            } else {
+                BOX *box = boxCreate(b.x0, b.y0, b.width(), b.height());
+                pixClearInRect(hb.get(), box);
+                boxDestroy(&box);
+            }
+        }
+        for (const LayoutBox &b : componentBoxes(vb.get())) {
+            if (b.width() <= maxThick && (b.height() >= t.maxLetterStem * g || meetsHorizontal(b))) {
+                vSegs.push_back({(b.x0 + b.x1) / 2.0, b.y0, b.y1});
+            } else {
+                BOX *box = boxCreate(b.x0, b.y0, b.width(), b.height());
+                pixClearInRect(vb.get(), box);
+                boxDestroy(&box);
+            }
+        }
+        PixPtr lines(pixOr(nullptr, hb.get(), vb.get()));
+        PixPtr grown(pixDilateBrick(nullptr, lines.get(), 3, 3));
+        pixSubtract(bin.get(), bin.get(), grown.get());
+        pixSetMasked(gray, grown.get(), 255);
+    }
+
+    const double tol = positionTolerance(g, t);
+    RuleSet rules;
+    rules.horizontal = clusterSegments(hSegs, tol, int(t.ruleJoinGap * g) + 2);
+    rules.vertical = clusterSegments(vSegs, tol, int(t.ruleJoinGap * g) + 2);
+    rules.ink = std::move(bin);
+    return rules;
+}
+
+} // namespace gridlift

@@ -1,0 +1,327 @@
+#include "TableRecognizer.h"
+
+#include "CellValue.h"
+#include "GridRevisions.h"
+#include "LineReading.h"
+#include "OcrEnginePool.h"
+#include "TableLanguages.h"
+#include "TableLayout.h"
+#include "TextLayerMatch.h"
+#include "TextLayerPolicy.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace gridlift {
+
+namespace {
+
+double msSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The decoded picture in grey, with its text layer.
+struct LoadedPicture {
+    PixPtr gray;
+    std::vector<TextLayerWord> layerWords;
+    int width = 0;
+    int height = 0;
+};
+
+RecognitionError loadPicture(const std::string &path, long long maxPixels, LoadedPicture &out)
+{
+    // Size first, so a huge picture is refused before it is decoded.
+    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, iscmap = 0;
+    if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &iscmap) != 0 || w <= 0 || h <= 0)
+        return RecognitionError::UnreadablePicture;
+    if (static_cast<long long>(w) * h > maxPixels)
+        return RecognitionError::PictureTooLarge;
+    out.layerWords = readPictureTextLayer(path);
+    PixPtr pix(pixRead(path.c_str()));
+    if (!pix)
+        return RecognitionError::UnreadablePicture;
+    if (pixGetSpp(pix.get()) == 4)
+        pix.reset(pixAlphaBlendUniform(pix.get(), 0xffffff00));
+    out.gray.reset(pix ? pixConvertTo8(pix.get(), 0) : nullptr);
+    if (!out.gray)
+        return RecognitionError::UnreadablePicture;
+    out.width = w;
+    out.height = h;
+    return RecognitionError::None;
+}
+
+// The working picture: resampled so that glyphs have the height the OCR reads best,
+// and a small skew turned away.
+struct WorkingPicture {
+    PixPtr pix;
+    double glyph = 0;   // glyph height in the input picture's pixels
+    double scale = 1.0; // working pixels per input pixel
+    double skewDegrees = 0.0;
+    int letters = 0;    // letter-sized components, for guessing the work ahead
+};
+
+RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const ReadingTuning &t = kReadingTuning)
+{
+    const int w = pixGetWidth(gray.get());
+    const int h = pixGetHeight(gray.get());
+    // Glyph size on a reduced copy, then one resampling to the size the OCR likes.
+    const double reduce = std::min(1.0, t.glyphMeasureLongSidePx / std::max(w, h));
+    double glyph = 0;
+    {
+        PixPtr small(reduce < 1.0 ? pixScale(gray.get(), float(reduce), float(reduce)) : pixClone(gray.get()));
+        const int level = darkThreshold(small.get());
+        if (level < 0)
+            return RecognitionError::NoTable;
+        PixPtr bin(pixThresholdToBinary(small.get(), level));
+        glyph = estimateGlyphHeight(bin.get(), &out.letters) / reduce;
+    }
+    if (glyph <= 0)
+        return RecognitionError::NoTable;
+    double scale = std::clamp(t.targetGlyphHeightPx / glyph, t.minScale, t.maxScale);
+    if (std::abs(scale - 1.0) < t.keepScaleWithin)
+        scale = 1.0;
+    if (double(w) * h * scale * scale > double(t.maxWorkingPixels))
+        scale = std::sqrt(double(t.maxWorkingPixels) / (double(w) * h));
+    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : pixScale(gray.get(), float(scale), float(scale)));
+    gray.reset();
+    if (!work)
+        return RecognitionError::PictureTooLarge;
+    {
+        const int level = darkThreshold(work.get());
+        if (level < 0)
+            return RecognitionError::NoTable;
+        PixPtr bin(pixThresholdToBinary(work.get(), level));
+        l_float32 angle = 0, conf = 0;
+        if (pixFindSkew(bin.get(), &angle, &conf) == 0 && conf >= t.minSkewConfidence
+            && std::abs(angle) >= t.minSkewDegrees && std::abs(angle) <= t.maxSkewDegrees) {
+            PixPtr rotated(pixRotate(work.get(), float(angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
+                                     L_BRING_IN_WHITE, 0, 0));
+            if (rotated) {
+                work = std::move(rotated);
+                out.skewDegrees = angle;
+            }
+        }
+    }
+    out.pix = std::move(work);
+    out.glyph = glyph;
+    out.scale = scale;
+    return RecognitionError::None;
+}
+
+// Developer aid: the working picture with the found grid and text lines.
+void writeLayoutPicture(Pix *work, const TableLayoutResult &grid, const std::string &dir)
+{
+    PixPtr view(pixConvertTo32(work));
+    for (const LayoutCell &cell : grid.cells) {
+        BOX *b = boxCreate(cell.box.x0, cell.box.y0, cell.box.width(), cell.box.height());
+        pixRenderBoxArb(view.get(), b, 2, 255, 0, 0);
+        boxDestroy(&b);
+        for (const LayoutBox &l : cell.lines) {
+            BOX *lb = boxCreate(l.x0, l.y0, l.width(), l.height());
+            pixRenderBoxArb(view.get(), lb, 1, 0, 0, 255);
+            boxDestroy(&lb);
+        }
+    }
+    pixWrite((dir + "/layout.png").c_str(), view.get(), IFF_PNG);
+}
+
+} // namespace
+
+struct TableRecognizer::Private {
+    RecognitionOptions options;
+    std::unique_ptr<OcrEnginePool> pool;
+    std::string poolModels;
+    std::atomic<bool> cancelled{false};
+    Timings timings;
+
+    RecognitionError run(const std::string &path, TableModel &model);
+    // Starts loading the OCR engines for models, unless they are loaded already.
+    void startPool(const std::string &models);
+};
+
+void TableRecognizer::Private::startPool(const std::string &models)
+{
+    if (pool && poolModels == models)
+        return;
+    const int engines = options.threads > 0 ? options.threads : std::clamp(usableProcessors(), 1, 4);
+    pool.reset(new OcrEnginePool(options.dataPath, models, engines));
+    poolModels = models;
+    pool->prepare(1);
+}
+
+RecognitionError TableRecognizer::Private::run(const std::string &path, TableModel &model)
+{
+    const auto start = std::chrono::steady_clock::now();
+    timings = Timings();
+    model = TableModel();
+    // The first engine loads while the picture is decoded and analysed.
+    const std::vector<std::string> models = ocrModelsForLanguages(options.languages);
+    startPool(joinedModels(models));
+
+    LoadedPicture picture;
+    if (const RecognitionError e = loadPicture(path, options.maxPixels, picture); e != RecognitionError::None)
+        return e;
+    model.pictureWidth = picture.width;
+    model.pictureHeight = picture.height;
+    timings.loadMs = msSince(start);
+    if (options.pictureRead)
+        options.pictureRead();
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    if (picture.width < 8 || picture.height < 8)
+        return RecognitionError::NoTable;
+
+    const auto prepStart = std::chrono::steady_clock::now();
+    WorkingPicture work;
+    if (const RecognitionError e = prepareWorkingPicture(std::move(picture.gray), work); e != RecognitionError::None)
+        return e;
+    model.skewDegrees = work.skewDegrees;
+    const double scale = work.scale;
+    timings.prepareMs = msSince(prepStart);
+    // More engines, loading alongside the layout, where the text will keep them busy
+    // for longer than they take to load.
+    const ReadingTuning &t = kReadingTuning;
+    pool->prepare((work.letters / t.lettersPerLine + t.linesPerEngine - 1) / t.linesPerEngine);
+    if (cancelled)
+        return RecognitionError::Cancelled;
+
+    const auto layoutStart = std::chrono::steady_clock::now();
+    TableLayout layout;
+    const TableLayoutResult found = layout.analyse(work.pix.get(), work.glyph * work.scale);
+    timings.layoutMs = msSince(layoutStart);
+    if (const char *debugDir = getenv("GRIDLIFT_TABLE_DEBUG_DIR"))
+        writeLayoutPicture(work.pix.get(), found, debugDir);
+    if (found.rows == 0 || found.cols == 0 || found.cells.empty())
+        return RecognitionError::NoTable;
+
+    const bool decimalComma = modelsUseDecimalComma(models);
+    WorkGrid grid = workGridFromLayout(found);
+    spanHeadingsOverRules(grid);
+    std::unique_ptr<TextLayerMatch> match;
+    if (!picture.layerWords.empty()) {
+        match.reset(new TextLayerMatch(picture.layerWords, scale, model.skewDegrees, pixGetWidth(work.pix.get()),
+                                       pixGetHeight(work.pix.get())));
+        if (match->unusableShare() <= kReadingTuning.maxUnusableLayerShare) {
+            joinCellsSplittingWords(grid, *match);
+            joinHeadingPhrases(grid, *match, decimalComma);
+        }
+    }
+    if (cancelled)
+        return RecognitionError::Cancelled;
+
+    const auto ocrStart = std::chrono::steady_clock::now();
+    const LineJobs lines = cropLines(work.pix.get(), grid);
+    pool->prepare(int((lines.size() + t.linesPerEngine - 1) / t.linesPerEngine));
+    const auto initStart = std::chrono::steady_clock::now();
+    if (!pool->waitFirst()) {
+        pool.reset();
+        return RecognitionError::LanguageMissing;
+    }
+    timings.engineInitMs = msSince(initStart);
+    timings.engines = pool->preparedCount();
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    std::vector<OcrEnginePool::Text> texts(lines.size());
+    LayerPlan plan = planLayer(match.get(), grid, lines);
+    readLines(*pool, lines, plan.toRead, texts, &cancelled);
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    if (plan.useLayer) {
+        plan.useLayer = layerAgrees(plan, texts);
+        if (plan.useLayer) {
+            for (size_t i : plan.covered)
+                texts[i] = {plan.layerText[i].text, 1.0f};
+        } else {
+            readLines(*pool, lines, unreadCovered(plan), texts, &cancelled);
+        }
+    }
+    if (cancelled)
+        return RecognitionError::Cancelled;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines.bullets[i] && !(plan.useLayer && plan.coveredLine[i]) && !texts[i].text.empty())
+            restoreBullet(texts[i].text);
+    }
+    timings.layerLines = plan.useLayer ? int(plan.covered.size()) : 0;
+    timings.ocrMs = msSince(ocrStart);
+    timings.lines = int(lines.size());
+
+    fillTexts(grid, lines.owner, texts);
+    mergeStackedHeader(grid, decimalComma);
+    joinContinuationLines(grid, decimalComma);
+    splitRunTogetherNumbers(grid, decimalComma);
+
+    const int pictureWidth = model.pictureWidth, pictureHeight = model.pictureHeight;
+    const double skew = model.skewDegrees;
+    model = modelFromGrid(grid, scale, decimalComma);
+    model.pictureWidth = pictureWidth;
+    model.pictureHeight = pictureHeight;
+    model.skewDegrees = skew;
+    model.textHeight = work.glyph;
+    regroupThousands(model, decimalComma);
+    std::sort(model.cells.begin(), model.cells.end(), [](const TableCell &a, const TableCell &b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    timings.totalMs = msSince(start);
+    bool anyText = false;
+    for (const TableCell &c : model.cells)
+        anyText = anyText || !c.text.empty();
+    if (!anyText)
+        return RecognitionError::NoTable;
+    return RecognitionError::None;
+}
+
+TableRecognizer::TableRecognizer(const RecognitionOptions &options)
+    : d(new Private)
+{
+    d->options = options;
+    setMsgSeverity(L_SEVERITY_NONE);
+}
+
+TableRecognizer::~TableRecognizer() = default;
+
+RecognitionError TableRecognizer::recognizeFile(const std::string &path, TableModel &model)
+{
+    d->cancelled = false;
+    const RecognitionError error = d->run(path, model);
+    if (error != RecognitionError::None)
+        model = TableModel();
+    return error;
+}
+
+void TableRecognizer::cancel()
+{
+    d->cancelled = true;
+}
+
+const TableRecognizer::Timings &TableRecognizer::timings() const
+{
+    return d->timings;
+}
+
+std::string TableRecognizer::errorMessage(RecognitionError error)
+{
+    switch (error) {
+    case RecognitionError::None:
+        return {};
+    case RecognitionError::UnreadablePicture:
+        return "The picture could not be read.";
+    case RecognitionError::PictureTooLarge:
+        return "The picture is too large to be recognised.";
+    case RecognitionError::NoTable:
+        return "No table was found in the selected area.";
+    case RecognitionError::LanguageMissing:
+        return "The recognition data for the selected languages is not installed.";
+    case RecognitionError::Cancelled:
+        return "The recognition was cancelled.";
+    }
+    return {};
+}
+
+} // namespace gridlift

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstddef>
+
+namespace gridlift {
+
+// Constants of the table layout. Lengths without a unit suffix are in glyph heights
+// (g, the median letter-sized component of the working picture, about 24 px there);
+// "Px" lengths are pixels of the working picture; shares are fractions; levels are
+// grey values 0-255.
+struct LayoutTuning {
+    // Scale
+    double minGlyphHeightPx = 6.0;       // below this the text is too small to measure anything by it
+    double positionTolerance = 0.4;      // two lines or edges this close are at one position
+    double minPositionTolerancePx = 3.0; // ... at least a stroke's width plus antialiasing
+
+    // Shading
+    int midToneBelowPaper = 45;          // second shading pass: just darker than the paper (white on orange)
+    int midToneAboveThreshold = 10;      // ... only when that level is clearly apart from the ink threshold
+    double shadeBrickWidth = 1.5;        // opening brick: wider and taller than any stroke,
+    double shadeBrickHeight = 1.0;       // so only solid areas survive
+    double minShadeWidth = 2.0;          // a shaded cell holds at least a short word
+    double minShadeHeight = 1.0;         // ... and a line of text
+    double minShadeFill = 0.6;           // share of its box the solid area fills
+    double rectangularShadeFill = 0.75;  // below this the area is shaped (spanning header blocks), not a box
+    int shadeTextContrast = 60;          // text is this much lighter or darker than the shading's median
+    double minDarkShadeTextShare = 0.01; // light pixels needed to call dark shading "light text on dark"
+    double minMidToneTextShare = 0.03;   // ... on mid-tone shading, where noise is lighter too
+    int midToneDepth = 110;              // shading less than this far below white is mid-tone
+    double remeasuredGlyphGrowth = 1.15; // text revealed by inversion changes g only when clearly larger
+
+    // Rule finding
+    double minHorizontalRule = 3.5;      // a horizontal rule is longer than a short word
+    int minHorizontalRulePx = 20;
+    double minVerticalRule = 1.9;        // an upright rule spans at least about two text lines
+    int minVerticalRulePx = 12;
+    double maxRuleThickness = 0.45;      // thicker runs are shading or bold letters
+    int maxRuleThicknessPx = 4;
+    int paleRuleBelowPaper = 28;         // pale (grey) rules are found this far below the paper level
+    double letterBandAroundRun = 0.12;   // the strips above and below a run checked for letter ink
+    double letterInkBesideRun = 0.35;    // ink share on both sides that makes a run a line of bold letters
+    float minRuleContrast = 20;          // a rule is this much darker than the lighter of its two sides
+    double minShadedBlockHeight = 0.8;   // thinner thick runs are heavy rules, thicker ones shading
+    double minMixedShare = 0.15;         // dark strokes and shading grey both over this share of a run: letters
+    double stemMeetsRuleReach = 0.15;    // how near an upright stroke's end must come to a horizontal rule
+    double maxLetterStem = 3.0;          // shorter uprights that meet no rule are letter stems
+    double maxHeavyRuleWidth = 0.8;      // an upright wider than a rule still counts when it is slender
+    double minHeavyRuleAspect = 4.0;     // ... height at least this many times its width
+    int backgroundTileWidth = 10;        // background flattening tiles, pixels: smaller than a
+    int backgroundTileHeight = 15;       // shaded cell, larger than a stroke
+    int maxGlyphThreshold = 165;         // glyph ink is darker than this, so pale shading stays paper
+    double ruleJoinGap = 0.3;            // pieces of a rule closer than this (plus 2 px) are one piece
+
+    // Glyphs and the table's extent
+    double minGlyphSize = 0.12;          // smaller components are specks
+    double maxSpeck = 0.3;               // a dot smaller than this (a period's size) ...
+    double speckIsolation = 0.8;         // ... with no letter this near is noise, not punctuation,
+    double dotRowGap = 1.0;              // ... unless it is one of dots typed in a row ("..") this close
+    double dotRowLevel = 0.08;           // ... on one level
+    double minRemnantLength = 5.0;       // long and thin components are left-over rule pieces,
+    double maxRemnantThickness = 0.3;    // not glyphs
+    double frameSlack = 2.5;             // a rule this close around the text frames the table
+
+    // Text lines
+    double maxLineGlyphHeight = 2.5;     // taller components (rule bits, brackets) do not shape lines
+    double markHeight = 0.45;            // bands and lines lower than this are accents or dots
+    double markGap = 0.6;                // ... and join a line at most this far away
+    double markReach = 0.4;              // a mark joins a line it overlaps or nearly touches
+    double minTouchingLinesBand = 1.9;   // a band this many typical heights tall is two lines touching
+    double touchingLinesMargin = 0.6;    // the split is this far inside the band
+    double touchingLinesNeck = 0.25;     // ... where the ink is this thin compared with the band's mean
+    double maxLeaderDot = 0.4;           // a leader dot is smaller than this both ways
+    double maxLeaderGap = 1.5;           // dots of a leader are at most this far apart
+    int minLeaderDots = 4;               // fewer dots are punctuation
+    double maxDashHeight = 0.3;          // a typed dash is flat,
+    double minDashAspect = 1.5;          // ... wider than tall,
+    int minDashes = 3;                   // a dashed line has several,
+    double minDashLineShare = 0.3;       // ... over a good part of the table's width
+    double minWordGap = 0.2;             // gaps between glyphs wider than this are word gaps
+    double minPhraseGap = 1.0;           // a column gap is wider than a word gap:
+    double maxPhraseGap = 2.0;           // between these,
+    double phraseGapPerWordGap = 2.2;    // ... this many median word gaps
+
+    // Columns
+    double minRuledColumnPiece = 1.5;    // in a ruled grid, shorter upright pieces are not column rules
+    double lineShareOverGap = 0.12;      // share of lines (spanning titles) that may run over a column gap
+    double minColumnGap = 0.15;          // narrower whitespace is not a column gap
+    double firstColumnIndent = 2.0;      // phrases starting farther right than this are in later columns
+    double gapSlack = 0.3;               // a word gap used to cut a phrase lies this close to the column gap
+    int linesForTwoPerColumn = 6;        // in tables of this many lines a column holds text in two lines
+
+    // Rows
+    int maxLinesPerRuledRow = 4;         // ruled rows hold at most this many text lines
+    double minSingleLineRows = 0.6;      // without drawn columns, this share of rows holds one line
+
+    // Grid
+    double maxRuleBitWidth = 0.5;        // tall and narrow components are bits of a rule, not text
+    double sameLineOverlap = 0.3;        // glyphs overlapping this much of the smaller height share a line
+    double fullRuleShare = 0.7;          // a line over this share of the table's width runs across it
+};
+
+inline constexpr LayoutTuning kLayoutTuning{};
+
+// Constants of reading the lines and revising the grid. Lengths in glyph heights of
+// the working picture unless marked "Px".
+struct ReadingTuning {
+    // Working picture
+    double targetGlyphHeightPx = 24.0;   // glyph height the OCR reads best at (10 pt text at 300 dpi)
+    double glyphMeasureLongSidePx = 2500; // the glyph size is measured on a copy this large
+    double minScale = 0.2;               // resampling range: beyond it text is lost or blown up
+    double maxScale = 4.0;
+    double keepScaleWithin = 0.08;       // a resampling this close to 1 is not worth its blur
+    long long maxWorkingPixels = 40LL * 1000 * 1000; // memory bound of the working picture
+    float minSkewConfidence = 3.0f;      // skew correction only on a clear measurement,
+    float minSkewDegrees = 0.1f;         // ... of a visible angle,
+    float maxSkewDegrees = 5.0f;         // ... within what a scan or photo shows
+
+    // Line reading
+    int linePaddingPx = 10;              // blank margin around every text line handed to the OCR
+    double minLineCropHeight = 1.6;      // a line of one short glyph gets a text line's height
+    float darkLineMean = 110;            // a crop this dark on average is light text on dark: inverted
+    float rereadBelowConfidence = 0.90f; // lines read with less confidence are read again, larger
+    double rereadScale = 1.33;
+    double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character
+    int linesPerEngine = 12;             // an engine loads in about the time another reads this many lines
+    int lettersPerLine = 6;              // letter-sized components per text line, to guess the lines ahead
+
+    // Text layer policy
+    double maxUnusableLayerShare = 0.05; // at most this share of characters no font maps to text
+    double minLayerCoverage = 0.5;       // a line is covered when characters lie over this share of its ink
+    size_t layerSampleLines = 6;         // lines read as well, to check the layer against the print
+    double minLayerAgreement = 0.6;      // mean similarity of the sample that trusts the layer
+    double minReadableLayerShare = 0.5;  // a layer mostly in scripts the OCR cannot read is not sampled
+    double coverageSlack = 0.15;         // ink columns this close to a character count as covered
+    double maxLayerWordGap = 0.8;        // consecutive layer words closer than this are one phrase
+
+    // Grid revisions
+    int headerSearchRows = 8;            // the first row of data is among the first rows
+    int headerRuleRows = 6;              // a line that closes the header lies under one of the first rows
+    int spannerRows = 6;                 // spanner lines under group headings lie in the first rows
+    double spannerColumnShare = 0.6;     // a spanner covers this share of a column it heads
+    double firstColumnRuleShare = 0.5;   // a line under the header covers this share of the first column
+    int minRunTogetherDigits = 2;        // two numbers in one cell each have at least this many digits
+};
+
+inline constexpr ReadingTuning kReadingTuning{};
+
+} // namespace gridlift

@@ -1,0 +1,91 @@
+#include "TextLayerPolicy.h"
+
+#include "PictureTextLayer.h"
+
+#include <algorithm>
+
+namespace gridlift {
+
+namespace {
+
+// The share of a line's ink (by column) that lies under the layer's characters: specks
+// and rule remnants beside the text do not count against the layer.
+double inkCovered(const std::vector<int> &ink, const TextLayerMatch::LineText &text, double slack)
+{
+    if (ink.empty())
+        return text.coverage;
+    const auto &spans = text.charSpans;
+    size_t hit = 0, k = 0;
+    for (int x : ink) {
+        while (k < spans.size() && spans[k].second + slack < x)
+            ++k;
+        bool inside = false;
+        for (size_t j = k; j < spans.size() && spans[j].first - slack <= x && !inside; ++j)
+            inside = x <= spans[j].second + slack;
+        hit += inside;
+    }
+    return double(hit) / double(ink.size());
+}
+
+} // namespace
+
+LayerPlan planLayer(const TextLayerMatch *match, const WorkGrid &grid, const LineJobs &lines, const ReadingTuning &t)
+{
+    LayerPlan plan;
+    bool layerReadable = true;
+    if (match) {
+        layerReadable = match->readableShare() >= t.minReadableLayerShare;
+        if (match->unusableShare() <= t.maxUnusableLayerShare) {
+            std::vector<LayoutBox> boxes;
+            for (const auto &[c, l] : lines.owner)
+                boxes.push_back(grid.cells[c].lines[l]);
+            plan.layerText = match->assign(boxes);
+        }
+    }
+    const double slack = t.coverageSlack * grid.glyphHeight;
+    plan.coveredLine.assign(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        plan.coveredLine[i] = i < plan.layerText.size() && plan.layerText[i].chars > 0
+            && inkCovered(lines.inkColumns[i], plan.layerText[i], slack) >= t.minLayerCoverage;
+        (plan.coveredLine[i] ? plan.covered : plan.toRead).push_back(i);
+    }
+    plan.useLayer = !plan.covered.empty() && 2 * plan.covered.size() >= lines.size();
+    if (!plan.useLayer) {
+        plan.toRead.insert(plan.toRead.end(), plan.covered.begin(), plan.covered.end());
+        plan.covered.clear();
+    }
+    if (plan.useLayer && layerReadable) {
+        std::vector<size_t> candidates;
+        for (size_t i : plan.covered) {
+            if (utf8Length(plan.layerText[i].text) >= 3)
+                candidates.push_back(i);
+        }
+        if (candidates.empty())
+            candidates = plan.covered;
+        const size_t n = std::min(candidates.size(), t.layerSampleLines);
+        for (size_t k = 0; k < n; ++k)
+            plan.samples.push_back(candidates[k * candidates.size() / n]);
+        plan.toRead.insert(plan.toRead.end(), plan.samples.begin(), plan.samples.end());
+    }
+    return plan;
+}
+
+bool layerAgrees(const LayerPlan &plan, const std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
+{
+    double agreement = 0.0;
+    for (size_t i : plan.samples)
+        agreement += textSimilarity(plan.layerText[i].text, texts[i].text);
+    return plan.samples.empty() || agreement >= t.minLayerAgreement * double(plan.samples.size());
+}
+
+std::vector<size_t> unreadCovered(const LayerPlan &plan)
+{
+    std::vector<size_t> rest;
+    for (size_t i : plan.covered) {
+        if (std::find(plan.samples.begin(), plan.samples.end(), i) == plan.samples.end())
+            rest.push_back(i);
+    }
+    return rest;
+}
+
+} // namespace gridlift

@@ -1,0 +1,459 @@
+// The engine's stages one by one, on pictures the tests draw and on hand-built
+// grids; no OCR runs here.
+#include "TableFixture.h"
+
+#include <GridRevisions.h>
+#include <LayoutStages.h>
+#include <TableLayout.h>
+
+#include <QtTest>
+
+using namespace gridlift;
+using TextRows = std::vector<std::vector<std::string>>;
+Q_DECLARE_METATYPE(TextRows)
+
+namespace {
+
+// The picture as an 8 bpp grey Pix.
+PixPtr toPix(const QImage &image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    PixPtr pix(pixCreate(grey.width(), grey.height(), 8));
+    l_uint32 *data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            SET_DATA_BYTE(data + y * wpl, x, line[x]);
+    }
+    return pix;
+}
+
+double glyphHeightOf(Pix *gray)
+{
+    PixPtr bin(pixThresholdToBinary(gray, darkThreshold(gray)));
+    return estimateGlyphHeight(bin.get());
+}
+
+// The stages up to text lines, as TableLayout::analyse runs them.
+struct Staged {
+    PixPtr gray;
+    double g = 0;
+    RuleSet rules;
+    std::vector<LayoutBox> glyphs;
+    LayoutBox extent;
+    TextLines lines;
+};
+
+Staged runStages(const QImage &image)
+{
+    Staged s;
+    s.gray = toPix(image);
+    s.g = glyphHeightOf(s.gray.get());
+    const int threshold = darkThreshold(s.gray.get());
+    const int paper = paperLevel(s.gray.get());
+    invertShading(s.gray.get(), s.g, threshold, paper);
+    s.g = remeasureGlyphHeight(s.gray.get(), s.g, threshold);
+    s.rules = findRules(s.gray.get(), s.g, threshold, paper);
+    s.glyphs = findGlyphs(s.rules.ink.get(), s.g);
+    s.extent = tableExtent(s.glyphs, s.rules, s.g);
+    s.lines = findTextLines(s.glyphs, s.rules.ink.get(), s.extent, s.g);
+    return s;
+}
+
+QVector<FixtureCell> plainCells(int rows, int cols)
+{
+    static const char *words[] = {"Alpha", "Beta", "Gamma", "Delta", "Omega", "Sigma"};
+    QVector<FixtureCell> cells;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            cells.append({r, c, c == 0 ? QString(words[r % 6]) : QString::number(10 * r + c + 100)});
+    }
+    return cells;
+}
+
+// A working grid of one-line text cells, row by row; "" is an empty cell.
+WorkGrid handGrid(const std::vector<std::vector<std::string>> &texts, int colWidth = 200, int rowHeight = 40)
+{
+    WorkGrid grid;
+    grid.rows = int(texts.size());
+    grid.cols = int(texts.front().size());
+    for (int c = 0; c <= grid.cols; ++c)
+        grid.colEdges.push_back(c * colWidth);
+    for (int r = 0; r <= grid.rows; ++r)
+        grid.rowEdges.push_back(r * rowHeight);
+    for (int r = 0; r < grid.rows; ++r) {
+        for (int c = 0; c < grid.cols; ++c) {
+            WorkCell cell;
+            cell.row = r;
+            cell.col = c;
+            cell.box = {c * colWidth, r * rowHeight, (c + 1) * colWidth, (r + 1) * rowHeight};
+            if (!texts[r][c].empty()) {
+                cell.lines.push_back({cell.box.x0 + 5, cell.box.y0 + 10, cell.box.x1 - 5, cell.box.y1 - 10});
+                cell.texts.push_back(texts[r][c]);
+                cell.confSum = cell.confWeight = 1;
+            }
+            grid.cells.push_back(cell);
+        }
+    }
+    grid.ruleBelowRow.assign(grid.rows - 1, false);
+    grid.fullRuleBelowRow.assign(grid.rows - 1, false);
+    grid.ruleSpansBelowRow.assign(grid.rows - 1, {});
+    grid.glyphHeight = 24;
+    return grid;
+}
+
+QStringList rowsOf(const WorkGrid &grid)
+{
+    QStringList out;
+    for (int r = 0; r < grid.rows; ++r) {
+        QStringList row;
+        for (int c = 0; c < grid.cols; ++c) {
+            QString text = "-";
+            for (const WorkCell &w : grid.cells) {
+                if (w.row == r && w.col == c)
+                    text = QString::fromStdString(joinedLines(w.texts)).replace('\n', '/');
+            }
+            row << text;
+        }
+        out << row.join('|');
+    }
+    return out;
+}
+
+} // namespace
+
+class TstTableStages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rulesFound_data();
+    void rulesFound();
+    void shadedHeaderTurnsDark();
+    void lettersOnNoisyShadingAreNotRules();
+    void textLines();
+    void dotLeadersAreNotText();
+    void specksDroppedTypedDotsKept();
+    void gridFromRules();
+    void gridFromWhitespace();
+    void bodyDecidesColumnsUnderWideHeading();
+
+    void continuationLines_data();
+    void continuationLines();
+    void headerClosedByLineBecomesOneRow();
+    void headerWithoutClosingLineStaysRows();
+    void runTogetherNumbersSplit();
+    void spannerHeadingWidened();
+    void thousandsRegrouped();
+};
+
+void TstTableStages::rulesFound_data()
+{
+    QTest::addColumn<bool>("ruled");
+    QTest::addColumn<int>("horizontal");
+    QTest::addColumn<int>("vertical");
+    QTest::newRow("ruled 4x3") << true << 5 << 4;
+    QTest::newRow("no lines") << false << 0 << 0;
+}
+
+void TstTableStages::rulesFound()
+{
+    QFETCH(bool, ruled);
+    QFETCH(int, horizontal);
+    QFETCH(int, vertical);
+    const Staged s = runStages(drawTable({220, 160, 160}, 4, plainCells(4, 3), ruled));
+    QCOMPARE(int(s.rules.horizontal.size()), horizontal);
+    QCOMPARE(int(s.rules.vertical.size()), vertical);
+    // Rules run the table's length, and are painted out of the glyph ink: no glyph is a rule.
+    for (const Rule &r : s.rules.horizontal)
+        QVERIFY(r.coverage(s.extent.x0, s.extent.x1) > 0.9);
+    for (const LayoutBox &b : s.glyphs)
+        QVERIFY(b.width() < 5 * s.g && b.height() < 3 * s.g);
+    QCOMPARE(int(s.lines.bands.size()), 4);
+}
+
+void TstTableStages::shadedHeaderTurnsDark()
+{
+    // White text on a dark fill: after the shading stage the header reads as dark text on
+    // paper, so its words are glyphs of a text line like the body's.
+    QVector<FixtureCell> cells = plainCells(4, 3);
+    for (FixtureCell &c : cells) {
+        if (c.row == 0) {
+            c.fill = QColor(30, 30, 90);
+            c.ink = Qt::white;
+        }
+    }
+    const QImage image = drawTable({220, 160, 160}, 4, cells, false, QStringLiteral("DejaVu Sans"), 70);
+    PixPtr gray = toPix(image);
+    const double g = glyphHeightOf(gray.get());
+    invertShading(gray.get(), g, darkThreshold(gray.get()), paperLevel(gray.get()));
+    // Fill and letters swap: a fill pixel is light, and the header holds about as much
+    // dark ink as a body row.
+    l_uint32 v = 0;
+    pixGetPixel(gray.get(), 26, 26, &v);
+    QVERIFY2(v > 200, qPrintable(QString::number(v)));
+    auto darkIn = [&](int y0, int y1) {
+        BOX *box = boxCreate(0, y0, image.width(), y1 - y0);
+        PixPtr clip(pixClipRectangle(gray.get(), box, nullptr));
+        boxDestroy(&box);
+        PixPtr bin(pixThresholdToBinary(clip.get(), 100));
+        l_int32 n = 0;
+        pixCountPixels(bin.get(), &n, nullptr);
+        return n;
+    };
+    const int header = darkIn(24, 100), body = darkIn(110, 186);
+    QVERIFY2(header > body / 2 && header < 2 * body, qPrintable(QString("%1 %2").arg(header).arg(body)));
+    const Staged s = runStages(image);
+    QCOMPARE(int(s.lines.bands.size()), 4);
+}
+
+void TstTableStages::lettersOnNoisyShadingAreNotRules()
+{
+    // Bold labels on pale shading, speckled as a scan is: the shading's grey between the
+    // letters must not join their strokes into rules through the text.
+    QVector<FixtureCell> cells = plainCells(5, 2);
+    for (FixtureCell &c : cells) {
+        if (c.col == 0) {
+            c.fill = QColor(205, 205, 205);
+            c.bold = true;
+            c.text = QStringLiteral("Hydrofluorocarbons");
+        }
+    }
+    QImage image = drawTable({360, 160}, 5, cells, false).convertToFormat(QImage::Format_Grayscale8);
+    // Uneven shading as a scan shows it: blotches of paper-light grey.
+    quint32 seed = 7;
+    for (int y = 0; y + 3 < image.height(); y += 3) {
+        for (int x = 0; x + 3 < image.width(); x += 3) {
+            seed = seed * 1664525u + 1013904223u;
+            if ((seed >> 24) >= 70)
+                continue;
+            for (int dy = 0; dy < 3; ++dy) {
+                uchar *line = image.scanLine(y + dy);
+                for (int dx = 0; dx < 3; ++dx) {
+                    if (line[x + dx] > 150 && line[x + dx] < 230)
+                        line[x + dx] = 236;
+                }
+            }
+        }
+    }
+    const Staged s = runStages(image);
+    QCOMPARE(int(s.lines.bands.size()), 5);
+    for (const Rule &r : s.rules.horizontal) {
+        for (const Band &b : s.lines.bands)
+            QVERIFY2(r.pos < b.y0 + 2 || r.pos > b.y1 - 2, qPrintable(QString("rule at %1").arg(r.pos)));
+    }
+}
+
+void TstTableStages::textLines()
+{
+    // Three rows, the second with a two-line cell beside one-line cells centred on it:
+    // a band per row (the centred cells bridge the two lines), and a phrase per cell.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Region"}, {0, 1, "Total"}, {0, 2, "Share"},
+        {1, 0, "North and\nEast"}, {1, 1, "1,204"}, {1, 2, "12.5"},
+        {2, 0, "South"}, {2, 1, "88"}, {2, 2, "0.4"},
+    };
+    const Staged s = runStages(drawTable({240, 160, 160}, 3, cells, false));
+    QCOMPARE(int(s.lines.bands.size()), 3);
+    for (const Band &b : s.lines.bands)
+        QCOMPARE(int(b.phrases.size()), 3);
+    for (size_t i = 1; i < s.lines.bands.size(); ++i)
+        QVERIFY(s.lines.bands[i].y0 >= s.lines.bands[i - 1].y1);
+    QVERIFY(s.lines.bands[0].y1 - s.lines.bands[0].y0 < 2 * s.g);
+    QVERIFY(s.lines.bands[1].y1 - s.lines.bands[1].y0 > 2 * s.g);
+}
+
+void TstTableStages::dotLeadersAreNotText()
+{
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Rent and heating . . . . . ."}, {0, 1, "120"},
+        {1, 0, "Food and drink . . . . . . ."}, {1, 1, "80"},
+    };
+    QVector<FixtureCell> plain = cells;
+    for (FixtureCell &c : plain)
+        c.text = c.text.section(" .", 0, 0);
+    const Staged s = runStages(drawTable({480, 120}, 2, cells, false));
+    const Staged without = runStages(drawTable({480, 120}, 2, plain, false));
+    QCOMPARE(int(s.lines.bands.size()), 2);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::vector<Phrase> &p = s.lines.bands[i].phrases;
+        QCOMPARE(int(p.size()), 2);
+        // The label ends where it ends without its dots.
+        QVERIFY(std::abs(p.front().box.x1 - without.lines.bands[i].phrases.front().box.x1) <= 2);
+    }
+}
+
+void TstTableStages::specksDroppedTypedDotsKept()
+{
+    // Paper noise: single dots apart from any letter. Typed dots stay: a decimal point,
+    // and ".." standing alone for a missing value.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Austria"}, {0, 1, "3.5"},
+        {1, 0, "Finland"}, {1, 1, ".."},
+    };
+    QImage image = drawTable({260, 140}, 2, cells, false);
+    const QImage clean = image;
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPoint noise[] = {{180, 30}, {230, 118}, {120, 74}, {400, 40}, {60, 150}};
+    for (const QPoint &n : noise)
+        p.drawEllipse(n, 2, 2);
+    p.end();
+    const Staged noisy = runStages(image);
+    const Staged plain = runStages(clean);
+    QCOMPARE(noisy.glyphs.size(), plain.glyphs.size());
+    QCOMPARE(int(noisy.lines.bands.size()), 2);
+    QCOMPARE(int(noisy.lines.bands[1].phrases.size()), 2); // "Finland" and ".."
+}
+
+void TstTableStages::gridFromRules()
+{
+    // A ruled grid with a header spanning two columns and a stub spanning two rows.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Item", 2, 1}, {0, 1, "Quarter", 1, 2},
+        {1, 1, "First"}, {1, 2, "Second"},
+        {2, 0, "Apples"}, {2, 1, "1,234"}, {2, 2, "56"},
+        {3, 0, "Green\npears"}, {3, 1, "12.5"}, {3, 2, "7.00"},
+    };
+    PixPtr gray = toPix(drawTable({260, 200, 200}, 4, cells, true));
+    const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
+    QVERIFY(grid.columnsRuled);
+    QVERIFY(grid.rowsRuled);
+    QCOMPARE(grid.rows, 4);
+    QCOMPARE(grid.cols, 3);
+    QCOMPARE(int(grid.cells.size()), 10);
+    const LayoutCell &item = grid.cells[0];
+    QCOMPARE(item.rowSpan, 2);
+    const LayoutCell &quarter = grid.cells[1];
+    QCOMPARE(quarter.col, 1);
+    QCOMPARE(quarter.colSpan, 2);
+    for (const LayoutCell &c : grid.cells) {
+        QVERIFY(c.ruledTop && c.ruledBottom && c.ruledLeft && c.ruledRight);
+        QCOMPARE(int(c.lines.size()), c.row == 3 && c.col == 0 ? 2 : 1);
+    }
+}
+
+void TstTableStages::gridFromWhitespace()
+{
+    const QVector<FixtureCell> cells = plainCells(5, 4);
+    PixPtr gray = toPix(drawTable({220, 140, 140, 140}, 5, cells, false));
+    const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
+    QVERIFY(!grid.columnsRuled);
+    QVERIFY(!grid.rowsRuled);
+    QCOMPARE(grid.rows, 5);
+    QCOMPARE(grid.cols, 4);
+    QCOMPARE(int(grid.cells.size()), 20);
+    // Boundaries lie in the whitespace between the columns' text.
+    for (const LayoutCell &c : grid.cells) {
+        QCOMPARE(int(c.lines.size()), 1);
+        QVERIFY(c.lines.front().x0 >= c.box.x0 && c.lines.front().x1 <= c.box.x1);
+    }
+}
+
+void TstTableStages::bodyDecidesColumnsUnderWideHeading()
+{
+    // A title line across the table over three body columns: one cell spanning them,
+    // and the columns come from the body.
+    QVector<FixtureCell> cells = plainCells(6, 3);
+    for (FixtureCell &c : cells)
+        c.row += 1;
+    cells.append({0, 0, "Population of the regions in thousands", 1, 3});
+    PixPtr gray = toPix(drawTable({220, 160, 160}, 7, cells, false));
+    const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
+    QCOMPARE(grid.cols, 3);
+    QCOMPARE(grid.rows, 7);
+    QCOMPARE(grid.cells.front().colSpan, 3);
+}
+
+void TstTableStages::continuationLines_data()
+{
+    QTest::addColumn<TextRows>("input");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("lower-case label continued")
+        << TextRows{{"Name", "Value"}, {"Total spent on", "12"}, {"education", ""}, {"Rent", "4"}}
+        << QStringList{"Name|Value", "Total spent on/education|12", "Rent|4"};
+    QTest::newRow("capitalised items stay rows")
+        << TextRows{{"Name", "Value"}, {"Apples", "12"}, {"Pears", ""}, {"Plums", "4"}}
+        << QStringList{"Name|Value", "Apples|12", "Pears|", "Plums|4"};
+    QTest::newRow("label wrapped above its values")
+        << TextRows{{"Name", "Value"}, {"Spending on", ""}, {"housing", "7"}}
+        << QStringList{"Name|Value", "Spending on/housing|7"};
+}
+
+void TstTableStages::continuationLines()
+{
+    QFETCH(TextRows, input);
+    QFETCH(QStringList, expected);
+    WorkGrid grid = handGrid(input);
+    joinContinuationLines(grid, false);
+    QCOMPARE(rowsOf(grid), expected);
+    QCOMPARE(int(grid.rowEdges.size()), grid.rows + 1);
+    QCOMPARE(int(grid.ruleBelowRow.size()), grid.rows - 1);
+}
+
+void TstTableStages::headerClosedByLineBecomesOneRow()
+{
+    WorkGrid grid = handGrid({{"Country", "Births", "Deaths"},
+                              {"", "per 1000", "per 1000"},
+                              {"Spain", "9.1", "8.8"},
+                              {"Italy", "7.3", "10.5"}});
+    grid.fullRuleBelowRow[1] = true;
+    grid.ruleBelowRow[1] = true;
+    grid.ruleSpansBelowRow[1] = {{0, 600}};
+    mergeStackedHeader(grid, false);
+    QCOMPARE(rowsOf(grid), (QStringList{"Country|Births/per 1000|Deaths/per 1000", "Spain|9.1|8.8", "Italy|7.3|10.5"}));
+    QCOMPARE(grid.rowEdges, (std::vector<int>{0, 80, 120, 160}));
+}
+
+void TstTableStages::headerWithoutClosingLineStaysRows()
+{
+    WorkGrid grid = handGrid({{"Country", "Births", "Deaths"},
+                              {"", "per 1000", "per 1000"},
+                              {"Spain", "9.1", "8.8"},
+                              {"Italy", "7.3", "10.5"}});
+    const QStringList before = rowsOf(grid);
+    mergeStackedHeader(grid, false);
+    QCOMPARE(rowsOf(grid), before);
+}
+
+void TstTableStages::runTogetherNumbersSplit()
+{
+    WorkGrid grid = handGrid({{"Item", "2019", "2020"},
+                              {"Apples", "12", "14"},
+                              {"Pears", "31 35", ""},
+                              {"Plums", "10,000 (1)", ""},
+                              {"Figs", "22", "25"}});
+    splitRunTogetherNumbers(grid, false);
+    QCOMPARE(rowsOf(grid), (QStringList{"Item|2019|2020", "Apples|12|14", "Pears|31|35", "Plums|10,000 (1)|",
+                                        "Figs|22|25"}));
+}
+
+void TstTableStages::spannerHeadingWidened()
+{
+    // "Sales" over a short line spanning the two value columns, with two sub-headings.
+    WorkGrid grid = handGrid({{"", "Sales", ""}, {"Year", "Home", "Export"}, {"2019", "12", "14"}});
+    grid.ruleSpansBelowRow[0] = {{205, 595}};
+    spanHeadingsOverRules(grid);
+    QCOMPARE(int(grid.cells.size()), 8);
+    const WorkCell &sales = grid.cells[1];
+    QCOMPARE(sales.texts, std::vector<std::string>{"Sales"});
+    QCOMPARE(sales.col, 1);
+    QCOMPARE(sales.colSpan, 2);
+    QCOMPARE(sales.box.x1, 600);
+}
+
+void TstTableStages::thousandsRegrouped()
+{
+    // In a column of whole numbers grouped by ",", "80.000" is 80,000 misread.
+    WorkGrid grid = handGrid({{"Item", "Count"}, {"A", "12,400"}, {"B", "80.000"}, {"C", "1,250"}, {"D", "3.5"}});
+    TableModel model = modelFromGrid(grid, 1.0, false);
+    regroupThousands(model, false);
+    QCOMPARE(model.cellAt(2, 1)->number, 80000.0);
+    QCOMPARE(model.cellAt(4, 1)->number, 3.5);
+    QCOMPARE(model.cellAt(1, 1)->number, 12400.0);
+}
+
+QTEST_MAIN(TstTableStages)
+#include "tst_tablestages.moc"
