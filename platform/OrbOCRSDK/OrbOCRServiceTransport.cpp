@@ -1,25 +1,277 @@
 #include "OrbOCRServiceTransport.h"
 
+#include <httplib.h>
+#include <openssl/x509.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+const char kUnreadable[] = "The picture could not be read.";
+const char kUnreachable[] = "The recognition service could not be reached.";
+const char kCertificate[] = "The recognition service's certificate could not be verified.";
+const char kAnswer[] = "The recognition service gave an answer that could not be understood.";
+const char kHttpError[] = "The recognition service answered with an error (HTTP %1).";
+const char kTimeout[] = "The table recognition took too long and was stopped.";
+const char kNotWritten[] = "The result workbook could not be written.";
+const char kCancelledThere[] = "The recognition job was cancelled on the service.";
+
+// A header value without line breaks or other control characters.
+std::string headerValue(const QString &text)
+{
+    QString clean;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+            clean += c;
+    return clean.toStdString();
+}
+
+bool isNetworkFault(httplib::Error e)
+{
+    return e == httplib::Error::Connection || e == httplib::Error::Read || e == httplib::Error::Write
+        || e == httplib::Error::ConnectionTimeout || e == httplib::Error::SSLConnection
+        || e == httplib::Error::Unknown;
+}
+
+QJsonObject jsonOf(const httplib::Result &r)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+}
+
+} // namespace
+
 struct OrbOCRServiceTransport::Private {
     QString endpoint;
+    std::string host;
+    int port = 443;
+    std::string base; // path without the trailing slash
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    httplib::SSLClient *active = nullptr; // the request in flight, for interrupt()
+    bool interrupted = false;
+
+    std::unique_ptr<httplib::SSLClient> newClient(const OrbOCRSettings &settings, int timeoutMs) const
+    {
+        std::unique_ptr<httplib::SSLClient> client(new httplib::SSLClient(host, port));
+        client->enable_server_certificate_verification(true);
+        // The system's certificates, and the configured file beside them.
+        X509_STORE *store = X509_STORE_new();
+        X509_STORE_set_default_paths(store);
+        if (!settings.serviceCaFile.isEmpty())
+            X509_STORE_load_locations(store, QFile::encodeName(settings.serviceCaFile).constData(), nullptr);
+        client->set_ca_cert_store(store);
+        const auto seconds = [](int ms) { return std::pair<time_t, time_t>(ms / 1000, (ms % 1000) * 1000); };
+        const auto t = seconds(timeoutMs);
+        client->set_connection_timeout(std::min<time_t>(t.first, 10), t.first >= 10 ? 0 : t.second);
+        client->set_read_timeout(t.first, t.second);
+        client->set_write_timeout(t.first, t.second);
+        client->set_keep_alive(true);
+        return client;
+    }
+
+    // Sleeps, unless interrupted first; false when interrupted.
+    bool pause(int ms)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return !wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return interrupted; });
+    }
+
+    // Runs a request, repeating it after network faults and overloaded answers
+    // with growing pauses. The result is the last attempt's.
+    template <typename Request>
+    httplib::Result send(httplib::SSLClient &client, const OrbOCRSettings &settings,
+                         const std::atomic<bool> &cancelled, Request request)
+    {
+        int delay = settings.serviceRetryDelayMs;
+        for (int attempt = 0;; ++attempt) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (interrupted)
+                    return httplib::Result(nullptr, httplib::Error::Canceled);
+                active = &client;
+            }
+            httplib::Result r = request(client);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                active = nullptr;
+            }
+            const bool retry = r ? (r->status == 502 || r->status == 503 || r->status == 504)
+                                 : isNetworkFault(r.error());
+            if (!retry || cancelled || attempt >= settings.serviceRetries)
+                return r;
+            if (!pause(delay))
+                return httplib::Result(nullptr, httplib::Error::Canceled);
+            delay *= 2;
+        }
+    }
+
+    // The user's message for a failed request.
+    static QString failure(const httplib::Result &r)
+    {
+        if (!r) {
+            if (r.error() == httplib::Error::SSLServerVerification || r.error() == httplib::Error::SSLLoadingCerts)
+                return QString::fromLatin1(kCertificate);
+            return QString::fromLatin1(kUnreachable);
+        }
+        const QString message = jsonOf(r).value(QLatin1String("error")).toString();
+        if (!message.isEmpty())
+            return message;
+        return QString::fromLatin1(kHttpError).arg(r->status);
+    }
 };
 
 OrbOCRServiceTransport::OrbOCRServiceTransport(const QString &endpoint)
     : d(new Private)
 {
     d->endpoint = endpoint;
+    const QUrl url(endpoint.trimmed());
+    d->host = url.host().toStdString();
+    d->port = url.port(443);
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    d->base = path.toStdString();
 }
 
 OrbOCRServiceTransport::~OrbOCRServiceTransport() = default;
 
-bool OrbOCRServiceTransport::accepts(const QString &)
+bool OrbOCRServiceTransport::accepts(const QString &endpoint)
 {
-    return false;
+    const QUrl url(endpoint.trimmed(), QUrl::StrictMode);
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
 }
 
-void OrbOCRServiceTransport::run(const OrbOCRJob &, const OrbOCRSettings &, const std::atomic<bool> &,
-                                 const OrbOCRJobSink &)
+void OrbOCRServiceTransport::interrupt()
 {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->interrupted = true;
+    if (d->active)
+        d->active->stop();
+    d->wake.notify_all();
 }
 
-void OrbOCRServiceTransport::interrupt() {}
+void OrbOCRServiceTransport::run(const OrbOCRJob &job, const OrbOCRSettings &settings,
+                                 const std::atomic<bool> &cancelled, const OrbOCRJobSink &sink)
+{
+    // A peer that closes the connection must not stop the program: the TLS layer
+    // writes with plain write(), so SIGPIPE is blocked for this (the job's) thread.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+    QFile picture(job.picturePath);
+    if (!picture.open(QIODevice::ReadOnly)) {
+        sink.failed(QString::fromLatin1(kUnreadable));
+        return;
+    }
+    // The whole file goes up: a PDF area's text layer travels inside the JPEG.
+    const std::string body = picture.readAll().toStdString();
+    picture.close();
+    const bool png = QFileInfo(job.picturePath).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+
+    // The id is ours, so an upload repeated after a lost answer finds the same job.
+    const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const httplib::Headers who{{"X-Gridlift-Account", headerValue(job.serviceAccount)},
+                               {"X-Gridlift-User", headerValue(job.email)}};
+    httplib::Headers uploadHeaders = who;
+    uploadHeaders.emplace("X-Gridlift-Job", id);
+    const std::string jobPath = d->base + "/jobs/" + id;
+    const std::string uploadPath =
+        d->base + "/jobs?languages=" + QUrl::toPercentEncoding(job.languages.join(QLatin1Char(','))).toStdString();
+
+    auto client = d->newClient(settings, settings.serviceRequestTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.timeoutMs);
+    // Stops the job on the service too; one short attempt, on a connection of its own.
+    auto cancelThere = [&] {
+        auto c = d->newClient(settings, 2000);
+        c->Delete(jobPath, who);
+    };
+
+    httplib::Result r = d->send(*client, settings, cancelled, [&](httplib::SSLClient &c) {
+        return c.Post(uploadPath, uploadHeaders, body, png ? "image/png" : "image/jpeg");
+    });
+    if (cancelled) {
+        if (r && (r->status == 200 || r->status == 202))
+            cancelThere();
+        return;
+    }
+    if (!r || (r->status != 200 && r->status != 202)) {
+        sink.failed(Private::failure(r));
+        return;
+    }
+    sink.uploaded();
+
+    for (;;) {
+        if (cancelled) {
+            cancelThere();
+            return;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            cancelThere();
+            sink.failed(QString::fromLatin1(kTimeout));
+            return;
+        }
+        r = d->send(*client, settings, cancelled, [&](httplib::SSLClient &c) { return c.Get(jobPath, who); });
+        if (cancelled)
+            continue;
+        if (!r || r->status != 200) {
+            sink.failed(Private::failure(r));
+            return;
+        }
+        const QJsonObject state = jsonOf(r);
+        const QString name = state.value(QLatin1String("state")).toString();
+        if (name == QLatin1String("done"))
+            break;
+        if (name == QLatin1String("failed")) {
+            const QString message = state.value(QLatin1String("error")).toString();
+            sink.failed(message.isEmpty() ? QString::fromLatin1(kAnswer) : message);
+            return;
+        }
+        if (name == QLatin1String("cancelled")) {
+            sink.failed(QString::fromLatin1(kCancelledThere));
+            return;
+        }
+        if (name != QLatin1String("queued") && name != QLatin1String("running")) {
+            sink.failed(QString::fromLatin1(kAnswer));
+            return;
+        }
+        d->pause(settings.servicePollMs);
+    }
+
+    r = d->send(*client, settings, cancelled, [&](httplib::SSLClient &c) { return c.Get(jobPath + "/result", who); });
+    if (cancelled)
+        return;
+    if (!r || r->status != 200) {
+        sink.failed(Private::failure(r));
+        return;
+    }
+    const QString folder = settings.resultFolder.isEmpty() ? QDir::tempPath() : settings.resultFolder;
+    const QString result = QDir(folder).absoluteFilePath(
+        QStringLiteral("gridlift-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx"));
+    const QString part = result + QStringLiteral(".part");
+    QFile out(part);
+    const bool written = out.open(QIODevice::WriteOnly)
+        && out.write(r->body.data(), qint64(r->body.size())) == qint64(r->body.size()) && out.flush();
+    out.close();
+    if (!written || !QFile::rename(part, result)) {
+        QFile::remove(part);
+        sink.failed(QString::fromLatin1(kNotWritten));
+        return;
+    }
+    sink.recognised(result);
+}

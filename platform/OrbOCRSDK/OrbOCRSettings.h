@@ -18,4 +18,10 @@ struct ORBOCRSDK_EXPORT OrbOCRSettings {
     double lowConfidence = 0.60;    // 0..1
     int threads = 0;                // OCR threads; 0 = one per core, at most 4
     int timeoutMs = 10 * 60 * 1000; // a page that takes longer is stopped
+    // The recognition service (an https endpoint).
+    QString serviceCaFile;               // certificates trusted beside the system's (PEM); empty: the system's only
+    int servicePollMs = 500;             // how often the job's state is asked
+    int serviceRetries = 4;              // repeats of a request after a network fault
+    int serviceRetryDelayMs = 500;       // pause before the first repeat, doubled for each further one
+    int serviceRequestTimeoutMs = 30000; // one request
 };

@@ -144,8 +144,8 @@ void TstOrbOCRClient::badInput_data()
     buffer.open(QIODevice::WriteOnly);
     blank.save(&buffer, "JPEG");
     QTest::newRow("no table") << bytes << "" << "No table was found in the selected area.";
-    QTest::newRow("unknown service") << bytes << "https://example.com/service"
-                                     << "The recognition service address is not supported: https://example.com/service";
+    QTest::newRow("unknown service") << bytes << "ftp://example.com/service"
+                                     << "The recognition service address is not supported: ftp://example.com/service";
 }
 
 void TstOrbOCRClient::badInput()
