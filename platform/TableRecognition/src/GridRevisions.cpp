@@ -59,6 +59,25 @@ bool looksLikeGroupedWithOtherSeparator(const std::string &text, bool decimalCom
     return groups >= 1 && i == text.size();
 }
 
+// The first row of data: most of its cells beside the first column hold numbers.
+int firstDataRow(const WorkGrid &grid, bool decimalComma, const ReadingTuning &t)
+{
+    for (int r = 0; r < std::min(grid.rows, t.headerSearchRows); ++r) {
+        int filled = 0;
+        int numeric = 0;
+        for (const WorkCell &w : grid.cells) {
+            if (w.row != r || w.texts.empty())
+                continue;
+            ++filled;
+            if (w.col > 0 && parseCellValue(joinedLines(w.texts), decimalComma).type == CellValueType::Number)
+                ++numeric;
+        }
+        if (filled >= 2 && numeric * 2 >= filled - 1 && numeric >= 1)
+            return r;
+    }
+    return -1;
+}
+
 } // namespace
 
 // Lower-case start of a continuation line ("education" after "Total spent on").
@@ -345,26 +364,14 @@ void fillTexts(WorkGrid &grid, const std::vector<std::pair<int, int>> &owner,
         cell.texts.erase(std::remove(cell.texts.begin(), cell.texts.end(), std::string()), cell.texts.end());
 }
 
+
 void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &t)
 {
-    // A header of several text lines above the first row of numbers: its grid.cells are
+    // A header of several text lines above the first row of numbers: its cells are
     // the columns' stacked header lines, one cell each; a header spanning several
     // columns makes a second header row under it.
     if (!grid.rowsRuled && grid.rows > 2) {
-        int dataRow = -1;
-        for (int r = 0; r < std::min(grid.rows, t.headerSearchRows) && dataRow < 0; ++r) {
-            int filled = 0;
-            int numeric = 0;
-            for (const WorkCell &w : grid.cells) {
-                if (w.row != r || w.texts.empty())
-                    continue;
-                ++filled;
-                if (w.col > 0 && parseCellValue(joinedLines(w.texts), decimalComma).type == CellValueType::Number)
-                    ++numeric;
-            }
-            if (filled >= 2 && numeric * 2 >= filled - 1 && numeric >= 1)
-                dataRow = r;
-        }
+        int dataRow = firstDataRow(grid, decimalComma, t);
         // A line across the table under the first lines ends the header, whatever
         // the header holds (sub-headings are often numbers: "$10,000", "2007").
         std::vector<bool> fullBelow = grid.fullRuleBelowRow;
@@ -394,7 +401,7 @@ void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &
         bool ruledInside = false;
         for (int r = 0; r + 1 < dataRow; ++r)
             ruledInside = ruledInside || fullBelow[r];
-        // Without a spanning cell, an upper line with far fewer grid.cells than the last
+        // Without a spanning cell, an upper line with far fewer cells than the last
         // header line holds group headings over columns: those stay a row of their own.
         bool groupHeadings = false;
         if (spanRows.empty() && dataRow >= 2) {
@@ -406,7 +413,7 @@ void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &
             for (int r = 0; r + 1 < dataRow; ++r)
                 groupHeadings = groupHeadings || (filled[r] >= 2 && 3 * filled[r] <= filled[dataRow - 1]);
         }
-        // Without such a line the header's extent is a guess: its lines stay grid.rows.
+        // Without such a line the header's extent is a guess: its lines stay rows.
         bool headerClosed = false;
         for (int r = 0; r < std::min(grid.rows - 1, t.headerRuleRows); ++r)
             headerClosed = headerClosed || fullBelow[r];
@@ -479,6 +486,124 @@ void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &
     }
 }
 
+void joinStackedHeadingLines(WorkGrid &grid, bool decimalComma, const ReadingTuning &t)
+{
+    if (grid.rowsRuled)
+        return;
+    const int dataRow = firstDataRow(grid, decimalComma, t);
+    if (dataRow < 2)
+        return;
+    auto cellsOf = [&](int r) {
+        std::vector<WorkCell *> out;
+        for (WorkCell &w : grid.cells) {
+            if (w.row == r)
+                out.push_back(&w);
+        }
+        return out;
+    };
+    auto spanned = [&](int r) {
+        for (const WorkCell &w : grid.cells) {
+            if (w.row <= r && w.row + w.rowSpan > r && (w.rowSpan > 1 || (w.row == r && w.colSpan > 1 && !w.texts.empty())))
+                return true;
+        }
+        return false;
+    };
+    // Text-line extents of a row, for the spacing between rows.
+    auto extent = [&](int r, int *top, int *bottom) {
+        *top = 1 << 30;
+        *bottom = -1;
+        for (WorkCell *w : cellsOf(r)) {
+            for (const LayoutBox &l : w->lines) {
+                *top = std::min(*top, l.y0);
+                *bottom = std::max(*bottom, l.y1);
+            }
+        }
+        return *bottom >= 0;
+    };
+    // The body's spacing between rows: lines closer than that belong to one heading.
+    std::vector<double> gaps;
+    for (int r = dataRow; r + 1 < grid.rows; ++r) {
+        int t0, b0, t1, b1;
+        if (extent(r, &t0, &b0) && extent(r + 1, &t1, &b1))
+            gaps.push_back(t1 - b0);
+    }
+    if (gaps.size() < 2)
+        return;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    const double bodyGap = gaps[gaps.size() / 2];
+    for (int r = dataRow - 2; r >= 0; --r) {
+        if (grid.ruleBelowRow[r] || spanned(r) || spanned(r + 1))
+            continue;
+        int t0, b0, t1, b1;
+        if (!extent(r, &t0, &b0) || !extent(r + 1, &t1, &b1) || t1 - b0 > t.stackedHeadingGap * bodyGap)
+            continue;
+        // Every heading line of the upper row sits over a heading of the lower one, and
+        // the lower row has headings of its own beside them.
+        std::vector<WorkCell *> upper = cellsOf(r), lower = cellsOf(r + 1);
+        int filledUpper = 0, filledLower = 0;
+        bool over = true;
+        for (WorkCell *u : upper) {
+            if (u->texts.empty())
+                continue;
+            ++filledUpper;
+            bool found = false;
+            for (WorkCell *l : lower)
+                found = found || (l->col == u->col && l->colSpan == u->colSpan && !l->texts.empty());
+            over = over && found;
+        }
+        // Marks without a letter or digit (a bit of a rule read as "|") are no heading.
+        auto worded = [](const WorkCell *w) {
+            for (const std::string &line : w->texts) {
+                for (unsigned char c : line) {
+                    if (std::isalnum(c) || c >= 0x80)
+                        return true;
+                }
+            }
+            return false;
+        };
+        for (WorkCell *l : lower)
+            filledLower += worded(l);
+        // Neighbouring pieces a word gap apart are one heading over several columns, cut
+        // by their boundaries, not headings of their own.
+        auto span = [](const WorkCell *w) {
+            std::pair<int, int> x{1 << 30, -1};
+            for (const LayoutBox &b : w->lines)
+                x = {std::min(x.first, b.x0), std::max(x.second, b.x1)};
+            return x;
+        };
+        for (WorkCell *a : upper) {
+            for (WorkCell *b : upper) {
+                if (!a->texts.empty() && !b->texts.empty() && a->col + a->colSpan == b->col
+                    && span(b).first - span(a).second < t.cutPhraseGap * grid.glyphHeight)
+                    over = false;
+            }
+        }
+        if (!filledUpper || !over || filledUpper >= filledLower)
+            continue;
+        for (WorkCell *l : lower) {
+            for (WorkCell *u : upper) {
+                if (u->col != l->col)
+                    continue;
+                l->texts.insert(l->texts.begin(), u->texts.begin(), u->texts.end());
+                l->lines.insert(l->lines.begin(), u->lines.begin(), u->lines.end());
+                l->confSum += u->confSum;
+                l->confWeight += u->confWeight;
+                l->box.y0 = std::min(l->box.y0, u->box.y0);
+                l->ruledTop = u->ruledTop;
+            }
+        }
+        grid.cells.erase(std::remove_if(grid.cells.begin(), grid.cells.end(), [&](const WorkCell &w) { return w.row == r; }),
+                         grid.cells.end());
+        for (WorkCell &w : grid.cells) {
+            if (w.row > r)
+                --w.row;
+        }
+        grid.rowEdges.erase(grid.rowEdges.begin() + r + 1);
+        grid.ruleBelowRow.erase(grid.ruleBelowRow.begin() + r);
+        --grid.rows;
+    }
+}
+
 void joinContinuationLines(WorkGrid &grid, bool decimalComma)
 {
     // Without drawn row lines every text line started as a row: join the lines that
@@ -499,7 +624,7 @@ void joinContinuationLines(WorkGrid &grid, bool decimalComma)
             }
             return true;
         };
-        // In a table without a drawn line, a line with blanks under filled grid.cells is a row
+        // In a table without a drawn line, a line with blanks under filled cells is a row
         // of its own (items listed under one another) unless all of it starts in lower case.
         const bool anyRule = grid.anyRuleBetweenRows;
         for (int r = 1; r < grid.rows;) {
@@ -524,7 +649,7 @@ void joinContinuationLines(WorkGrid &grid, bool decimalComma)
                     if (w->col == 0)
                         lFirst = w->texts.front();
                     lLower = lLower && startsLowerCase(w->texts.front());
-                    // Both grid.rows must agree on where their grid.cells start.
+                    // Both rows must agree on where their cells start.
                     bool found = false;
                     for (WorkCell *p : rowCells(r - 1))
                         found = found || (p->col == w->col && p->colSpan == w->colSpan);
@@ -681,6 +806,63 @@ TableModel modelFromGrid(const WorkGrid &grid, double scale, bool decimalComma)
         model.cells.push_back(cell);
     }
     return model;
+}
+
+namespace {
+
+// What a number's separators say about its decimal mark: 1 a comma, -1 a point, 0 nothing
+// ("1,234" reads both ways).
+int decimalEvidence(const std::string &text)
+{
+    std::vector<std::pair<char, int>> seps; // separator, digits after it up to the next
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ',' && text[i] != '.')
+            continue;
+        int digits = 0;
+        while (i + 1 + digits < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1 + digits])))
+            ++digits;
+        seps.push_back({text[i], digits});
+    }
+    if (seps.empty())
+        return 0;
+    const char last = seps.back().first;
+    for (const auto &s : seps) {
+        if (s.first != last)
+            return last == ',' ? 1 : -1; // both kinds: the last one is the decimal mark
+    }
+    if (seps.size() >= 2)
+        return last == ',' ? -1 : 1; // one kind, repeated: thousands
+    if (seps.back().second != 3)
+        return last == ',' ? 1 : -1; // not a group of three: the decimal mark
+    return 0;
+}
+
+} // namespace
+
+void chooseDecimalMarks(TableModel &model, bool decimalComma)
+{
+    std::vector<int> columnVote(model.cols, 0);
+    int tableVote = 0;
+    for (const TableCell &cell : model.cells) {
+        if (cell.type != CellValueType::Number || cell.col < 0 || cell.col >= model.cols)
+            continue;
+        const int e = decimalEvidence(cell.text);
+        columnVote[cell.col] += e;
+        tableVote += e;
+    }
+    for (TableCell &cell : model.cells) {
+        if (cell.text.empty() || cell.col < 0 || cell.col >= model.cols || decimalEvidence(cell.text) != 0)
+            continue;
+        const int vote = columnVote[cell.col] != 0 ? columnVote[cell.col] : tableVote;
+        const bool comma = vote > 0 ? true : vote < 0 ? false : decimalComma;
+        if (comma == decimalComma)
+            continue;
+        const CellValue value = parseCellValue(cell.text, comma);
+        if (value.type == CellValueType::Number && cell.type == CellValueType::Number) {
+            cell.number = value.number;
+            cell.numberFormat = value.numberFormat;
+        }
+    }
 }
 
 void regroupThousands(TableModel &model, bool decimalComma)

@@ -57,11 +57,17 @@ void joinHeadingPhrases(WorkGrid &grid, const TextLayerMatch &match, bool decima
 
 // After reading.
 void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
+// Heading lines stacked over headings of the next line, as close as lines of one cell
+// and closer than the body's rows, are the upper lines of those headings.
+void joinStackedHeadingLines(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
 void joinContinuationLines(WorkGrid &grid, bool decimalComma);
 void splitRunTogetherNumbers(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
 
 // The model in picture coordinates (working-picture positions divided by scale).
 TableModel modelFromGrid(const WorkGrid &grid, double scale, bool decimalComma);
+// The decimal mark of numbers that read both ways ("37,269") follows the numbers of
+// their column that show it ("42,183.91"), else those of the table, else the language.
+void chooseDecimalMarks(TableModel &model, bool decimalComma);
 // A column of whole numbers with thousands separators: a number there that reads as
 // three decimals behind the other separator is read with the separators swapped.
 void regroupThousands(TableModel &model, bool decimalComma);

@@ -254,6 +254,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
 
     fillTexts(grid, lines.owner, texts);
     mergeStackedHeader(grid, decimalComma);
+    joinStackedHeadingLines(grid, decimalComma);
     joinContinuationLines(grid, decimalComma);
     splitRunTogetherNumbers(grid, decimalComma);
 
@@ -264,6 +265,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     model.pictureHeight = pictureHeight;
     model.skewDegrees = skew;
     model.textHeight = work.glyph;
+    chooseDecimalMarks(model, decimalComma);
     regroupThousands(model, decimalComma);
     std::sort(model.cells.begin(), model.cells.end(), [](const TableCell &a, const TableCell &b) {
         return a.row != b.row ? a.row < b.row : a.col < b.col;

@@ -140,6 +140,8 @@ struct ReadingTuning {
     int spannerRows = 6;                 // spanner lines under group headings lie in the first rows
     double spannerColumnShare = 0.6;     // a spanner covers this share of a column it heads
     double firstColumnRuleShare = 0.5;   // a line under the header covers this share of the first column
+    double stackedHeadingGap = 1.0;      // heading lines at most the body's row gap apart are one heading,
+    double cutPhraseGap = 1.2;           // ... and not pieces of one phrase this close side by side
     int minRunTogetherDigits = 2;        // two numbers in one cell each have at least this many digits
 };
 

@@ -143,9 +143,11 @@ private slots:
     void continuationLines();
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
+    void stackedHeadingLinesJoin();
     void runTogetherNumbersSplit();
     void spannerHeadingWidened();
     void thousandsRegrouped();
+    void decimalMarkFromTheColumn();
 };
 
 void TstTableStages::rulesFound_data()
@@ -418,6 +420,48 @@ void TstTableStages::headerWithoutClosingLineStaysRows()
     QCOMPARE(rowsOf(grid), before);
 }
 
+void TstTableStages::stackedHeadingLinesJoin()
+{
+    // "Unadjusted" over "odds ratio": one heading; the body's rows lie farther apart than
+    // the heading's lines. Text lines of handGrid are 20 px high in 40 px rows.
+    const TextRows rows{{"", "Unadjusted", "", ""},
+                        {"Group", "odds ratio", "no.", "(%)"},
+                        {"Male", "1.2", "1,170", "1.9"},
+                        {"Female", "1.1", "1,207", "2.4"},
+                        {"Total", "1.0", "2,377", "2.1"}};
+    WorkGrid grid = handGrid(rows);
+    for (WorkCell &w : grid.cells) {
+        for (LayoutBox &l : w.lines) {
+            if (w.row == 0)
+                l.y0 += 12, l.y1 += 12; // the heading's first line just above its second
+        }
+    }
+    joinStackedHeadingLines(grid, false);
+    QCOMPARE(rowsOf(grid).front(), QString("Group|Unadjusted/odds ratio|no.|(%)"));
+    QCOMPARE(grid.rows, 4);
+    QCOMPARE(grid.rowEdges, (std::vector<int>{0, 80, 120, 160, 200}));
+
+    // A heading over two columns, cut by their boundary at a word gap, stays a row.
+    WorkGrid spanner = handGrid({{"", "Design", "effect", ""},
+                                 {"Group", "1.0", "1.1", "1.2"},
+                                 {"Male", "800", "880", "960"},
+                                 {"Female", "160", "176", "192"},
+                                 {"Total", "80", "88", "96"}});
+    for (WorkCell &w : spanner.cells) {
+        for (LayoutBox &l : w.lines) {
+            if (w.row == 0 && w.col == 1)
+                l.x0 = 120, l.x1 = 195;
+            if (w.row == 0 && w.col == 2)
+                l.x0 = 205, l.x1 = 260;
+            if (w.row == 0)
+                l.y0 += 12, l.y1 += 12;
+        }
+    }
+    const QStringList before = rowsOf(spanner);
+    joinStackedHeadingLines(spanner, true); // decimal comma: "1.0" is then no number
+    QCOMPARE(rowsOf(spanner), before);
+}
+
 void TstTableStages::runTogetherNumbersSplit()
 {
     WorkGrid grid = handGrid({{"Item", "2019", "2020"},
@@ -453,6 +497,22 @@ void TstTableStages::thousandsRegrouped()
     QCOMPARE(model.cellAt(2, 1)->number, 80000.0);
     QCOMPARE(model.cellAt(4, 1)->number, 3.5);
     QCOMPARE(model.cellAt(1, 1)->number, 12400.0);
+}
+
+void TstTableStages::decimalMarkFromTheColumn()
+{
+    // A Portuguese table (decimal comma by its language) that writes points as decimals:
+    // "37,269" beside "42,183.91" is 37269. A column that shows nothing follows the table;
+    // a table that shows nothing follows the language.
+    WorkGrid grid = handGrid({{"Item", "Value", "Count"}, {"A", "42,183.91", "12,500"}, {"B", "37,269", "1,250"}});
+    TableModel model = modelFromGrid(grid, 1.0, true);
+    chooseDecimalMarks(model, true);
+    QCOMPARE(model.cellAt(2, 1)->number, 37269.0);
+    QCOMPARE(model.cellAt(1, 2)->number, 12500.0);
+    WorkGrid plain = handGrid({{"Item", "Value"}, {"A", "37,269"}, {"B", "1,250"}});
+    TableModel language = modelFromGrid(plain, 1.0, true);
+    chooseDecimalMarks(language, true);
+    QCOMPARE(language.cellAt(1, 1)->number, 37.269);
 }
 
 QTEST_MAIN(TstTableStages)
