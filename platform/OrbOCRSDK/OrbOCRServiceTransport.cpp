@@ -191,10 +191,11 @@ void OrbOCRServiceTransport::run(const OrbOCRJob &job, const OrbOCRSettings &set
     httplib::Headers uploadHeaders = who;
     uploadHeaders.emplace("X-Gridlift-Job", id);
     const std::string jobPath = d->base + "/jobs/" + id;
+    const std::string statePath = jobPath + "?wait=" + std::to_string(settings.serviceWaitMs);
     const std::string uploadPath =
         d->base + "/jobs?languages=" + QUrl::toPercentEncoding(job.languages.join(QLatin1Char(','))).toStdString();
 
-    auto client = d->newClient(settings, settings.serviceRequestTimeoutMs);
+    auto client = d->newClient(settings, settings.serviceRequestTimeoutMs + settings.serviceWaitMs);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.timeoutMs);
     // Stops the job on the service too; one short attempt, on a connection of its own.
     auto cancelThere = [&] {
@@ -226,7 +227,8 @@ void OrbOCRServiceTransport::run(const OrbOCRJob &job, const OrbOCRSettings &set
             sink.failed(QString::fromLatin1(kTimeout));
             return;
         }
-        r = d->send(*client, settings, cancelled, [&](httplib::SSLClient &c) { return c.Get(jobPath, who); });
+        const auto asked = std::chrono::steady_clock::now();
+        r = d->send(*client, settings, cancelled, [&](httplib::SSLClient &c) { return c.Get(statePath, who); });
         if (cancelled)
             continue;
         if (!r || r->status != 200) {
@@ -250,7 +252,10 @@ void OrbOCRServiceTransport::run(const OrbOCRJob &job, const OrbOCRSettings &set
             sink.failed(QString::fromLatin1(kAnswer));
             return;
         }
-        d->pause(settings.servicePollMs);
+        // A service that answers before its wait is up is not asked again at once.
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        if (took.count() < settings.servicePollMs)
+            d->pause(settings.servicePollMs - int(took.count()));
     }
 
     r = d->send(*client, settings, cancelled, [&](httplib::SSLClient &c) { return c.Get(jobPath + "/result", who); });

@@ -2,6 +2,8 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace gridlift {
@@ -25,6 +27,8 @@ const char kFailScript[] =
     "local s = redis.call('HGET', KEYS[1], 'state')\n"
     "if s == 'queued' or s == 'running' then\n"
     "  redis.call('HSET', KEYS[1], 'state', 'failed', 'error', ARGV[3])\n"
+    "  redis.call('RPUSH', KEYS[3], '1')\n"
+    "  redis.call('EXPIRE', KEYS[3], ARGV[4])\n"
     "end\n"
     "redis.call('XACK', KEYS[2], ARGV[1], ARGV[2])\n"
     "redis.call('XDEL', KEYS[2], ARGV[2])\n"
@@ -37,6 +41,8 @@ const char kFinishScript[] =
     "if (s == 'queued' or s == 'running') and redis.call('SET', KEYS[3], ARGV[3], 'NX', 'EX', ARGV[4]) then\n"
     "  redis.call('HSET', KEYS[1], 'state', 'done')\n"
     "  redis.call('DEL', KEYS[4])\n"
+    "  redis.call('RPUSH', KEYS[5], '1')\n"
+    "  redis.call('EXPIRE', KEYS[5], ARGV[4])\n"
     "  stored = 1\n"
     "end\n"
     "redis.call('XACK', KEYS[2], ARGV[1], ARGV[2])\n"
@@ -59,6 +65,8 @@ const char kCancelScript[] =
     "if s == 'queued' or s == 'running' then\n"
     "  redis.call('HSET', KEYS[1], 'state', 'cancelled')\n"
     "  redis.call('DEL', KEYS[2])\n"
+    "  redis.call('RPUSH', KEYS[3], '1')\n"
+    "  redis.call('EXPIRE', KEYS[3], ARGV[1])\n"
     "  return 1\n"
     "end\n"
     "return 0\n";
@@ -93,8 +101,8 @@ bool RedisConnection::connect()
         m_context = nullptr;
         return false;
     }
-    // Blocking reads wait blockMs; anything else answers at once.
-    const timeval io{(m_settings.blockMs + 5000) / 1000, 0};
+    // Blocking reads wait blockMs or maxWaitMs; anything else answers at once.
+    const timeval io{(std::max(m_settings.blockMs, m_settings.maxWaitMs) + 5000) / 1000, 0};
     redisSetTimeout(m_context, io);
     return true;
 }
@@ -185,7 +193,8 @@ JobStore::Status JobStore::info(const std::string &id, JobInfo *info)
 
 JobStore::Status JobStore::cancel(const std::string &id)
 {
-    auto r = m_redis.command({"EVAL", kCancelScript, "2", key(id), key(id, ":picture")});
+    auto r = m_redis.command({"EVAL", kCancelScript, "3", key(id), key(id, ":picture"), key(id, ":ended"),
+                              std::to_string(m_settings.jobTtlSec)});
     if (isError(r.get()))
         return Status::Unavailable;
     if (r->integer < 0)
@@ -202,6 +211,16 @@ JobStore::Status JobStore::result(const std::string &id, std::string *book)
         return Status::NotFound;
     *book = str(r.get());
     return Status::Ok;
+}
+
+JobStore::Status JobStore::waitForEnd(const std::string &id, int ms)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", std::max(ms, 1) / 1000.0);
+    auto r = m_redis.command({"BLPOP", key(id, ":ended"), seconds});
+    if (isError(r.get()))
+        return Status::Unavailable;
+    return r->type == REDIS_REPLY_ARRAY ? Status::Ok : Status::NotFound;
 }
 
 bool JobStore::ensureGroup()
@@ -308,8 +327,8 @@ JobStore::Status JobStore::heartbeat(const TakenJob &job, const std::string &con
 
 JobStore::Status JobStore::finish(const TakenJob &job, const std::string &book)
 {
-    auto r = m_redis.command({"EVAL", kFinishScript, "4", key(job.id), m_settings.stream, key(job.id, ":result"),
-                              key(job.id, ":picture"), m_settings.group, job.entry, book,
+    auto r = m_redis.command({"EVAL", kFinishScript, "5", key(job.id), m_settings.stream, key(job.id, ":result"),
+                              key(job.id, ":picture"), key(job.id, ":ended"), m_settings.group, job.entry, book,
                               std::to_string(m_settings.jobTtlSec)});
     if (isError(r.get()))
         return Status::Unavailable;
@@ -318,8 +337,8 @@ JobStore::Status JobStore::finish(const TakenJob &job, const std::string &book)
 
 JobStore::Status JobStore::fail(const TakenJob &job, const std::string &message)
 {
-    auto r = m_redis.command({"EVAL", kFailScript, "2", key(job.id), m_settings.stream, m_settings.group, job.entry,
-                              message});
+    auto r = m_redis.command({"EVAL", kFailScript, "3", key(job.id), m_settings.stream, key(job.id, ":ended"),
+                              m_settings.group, job.entry, message, std::to_string(m_settings.jobTtlSec)});
     return isError(r.get()) ? Status::Unavailable : Status::Ok;
 }
 

@@ -67,6 +67,8 @@ public:
     Status info(const std::string &id, JobInfo *info);
     Status cancel(const std::string &id);
     Status result(const std::string &id, std::string *book);
+    // Waits up to ms for the job to end (done, failed or cancelled); NotFound when it did not.
+    Status waitForEnd(const std::string &id, int ms);
     bool ping();
 
     // Worker side.

@@ -53,6 +53,7 @@ bool ServiceSettings::set(const std::string &key, const std::string &value, std:
         {"http.key_file", text(keyFile)},
         {"http.threads", number(httpThreads, 1, 4096)},
         {"http.io_timeout_sec", number(ioTimeoutSec, 1, 3600)},
+        {"http.max_wait_ms", number(maxWaitMs, 0, 600000)},
         {"redis.host", text(redisHost)},
         {"redis.port", number(redisPort, 1, 65535)},
         {"redis.stream", text(stream)},

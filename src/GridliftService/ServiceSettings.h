@@ -14,8 +14,9 @@ struct ServiceSettings {
     std::string basePath = "/service";
     std::string certFile;   // TLS certificate chain (PEM); with keyFile the service speaks HTTPS
     std::string keyFile;
-    int httpThreads = 64;
+    int httpThreads = 256; // requests served at once, waiting ones included
     int ioTimeoutSec = 30;  // a client that sends or reads slower than this is dropped
+    int maxWaitMs = 10000;  // longest wait a state request may ask for (?wait=ms)
     // [redis]
     std::string redisHost = "127.0.0.1";
     int redisPort = 6379;

@@ -5,7 +5,8 @@
 //   POST   <base>/jobs?languages=English,...   body: the picture (JPEG or PNG)
 //          X-Gridlift-Account, X-Gridlift-User: who asks; X-Gridlift-Job: an id the
 //          client chose, so that repeating an upload finds the same job
-//   GET    <base>/jobs/<id>          {"id", "state", "error"}
+//   GET    <base>/jobs/<id>[?wait=ms] {"id", "state", "error"}; with wait, answers once
+//          the job ends or the time is up
 //   GET    <base>/jobs/<id>/result   the workbook
 //   DELETE <base>/jobs/<id>          cancels the job
 //   GET    <base>/health
@@ -18,7 +19,9 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <regex>
 
@@ -172,10 +175,17 @@ void routes(httplib::Server &server, const ServiceSettings &settings)
         }
     };
 
-    server.Get(base + "/jobs/" + idPattern, [ownJob](const httplib::Request &req, httplib::Response &res) {
+    server.Get(base + "/jobs/" + idPattern, [ownJob, &settings](const httplib::Request &req, httplib::Response &res) {
         JobInfo info;
-        if (ownJob(req, res, &info))
-            answerJob(res, 200, req.matches[1], info);
+        if (!ownJob(req, res, &info))
+            return;
+        const int wait = req.has_param("wait") ? std::atoi(req.get_param_value("wait").c_str()) : 0;
+        if (wait > 0 && (info.state == "queued" || info.state == "running")) {
+            store(settings).waitForEnd(req.matches[1], std::min(wait, settings.maxWaitMs));
+            if (!ownJob(req, res, &info))
+                return;
+        }
+        answerJob(res, 200, req.matches[1], info);
     });
 
     server.Get(base + "/jobs/" + idPattern + "/result",

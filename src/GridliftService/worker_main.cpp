@@ -79,7 +79,7 @@ struct WorkFolder {
     }
 };
 
-enum class Outcome { Done, Failed, Cancelled, Lost };
+enum class Outcome { Done, Failed, Cancelled };
 
 class Worker
 {
@@ -152,24 +152,36 @@ private:
         switch (outcome) {
         case Outcome::Done:
             if (!readFile(bookPath, &book)) {
-                m_store.fail(job, messages::kCrashed);
+                settle([&] { return m_store.fail(job, messages::kCrashed); });
                 break;
             }
-            if (m_store.finish(job, book) == JobStore::Status::Ok)
+            if (settle([&] { return m_store.finish(job, book); }) == JobStore::Status::Ok)
                 std::fprintf(stderr, "job %s done in %ld ms\n", job.id.c_str(), ms);
             else
                 std::fprintf(stderr, "job %s was already settled; result dropped\n", job.id.c_str());
             break;
         case Outcome::Failed:
-            m_store.fail(job, message);
+            settle([&] { return m_store.fail(job, message); });
             std::fprintf(stderr, "job %s failed in %ld ms\n", job.id.c_str(), ms);
             break;
         case Outcome::Cancelled:
-            m_store.fail(job, message); // settles the entry; the job keeps its cancelled state
+            // Settles the entry; the job keeps its cancelled state.
+            settle([&] { return m_store.fail(job, message); });
             break;
-        case Outcome::Lost:
-            break; // Redis went away; the entry stays pending and is taken again
         }
+    }
+
+    // Repeats storing an outcome while Redis is away (restarting, say), so a
+    // finished recognition is not lost; gives up only when the worker stops.
+    template <typename Store>
+    JobStore::Status settle(Store store)
+    {
+        JobStore::Status s = store();
+        while (s == JobStore::Status::Unavailable && !g_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            s = store();
+        }
+        return s;
     }
 
     Outcome recognise(const TakenJob &job, const std::string &languages, const std::string &picture,

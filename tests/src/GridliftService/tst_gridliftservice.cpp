@@ -44,6 +44,32 @@ private:
                 "--worker.heartbeat_ms=200", "--worker.block_ms=200", "--limits.max_upload_bytes=400000"};
     }
 
+    // Redis keeps its data in an append-only file, so a restart loses nothing.
+    void startRedis()
+    {
+        auto redis = std::make_unique<QProcess>();
+        redis->start(m_redisServer, {"--port", QString::number(m_redisPort), "--bind", "127.0.0.1", "--save", "",
+                                     "--appendonly", "yes", "--appendfsync", "always", "--dir", m_dir.path()});
+        redis->waitForStarted(5000);
+        m_settings.redisPort = m_redisPort;
+        const bool up = QTest::qWaitFor(
+            [&] { return gridlift::JobStore(m_settings).ping() || redis->state() != QProcess::Running; }, 5000);
+        if (up && redis->state() == QProcess::Running)
+            m_redis = std::move(redis);
+    }
+
+    // A recognizer that waits before it starts, so a job can be caught running.
+    QString slowRecognizer(int seconds)
+    {
+        const QString path = m_dir.filePath(QString("slow-recognizer-%1.sh").arg(seconds));
+        QFile script(path);
+        if (script.open(QIODevice::WriteOnly))
+            script.write(QString("#!/bin/sh\nsleep %1\nexec '%2' \"$@\"\n").arg(seconds).arg(program("gridlift-recognizer")).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
     QProcess *startWorker(const QString &recognizer = QString())
     {
         auto p = std::make_unique<QProcess>();
@@ -169,6 +195,7 @@ private slots:
     void killedWorkerJobIsRetakenAndDoneOnce();
     void resultIsStoredOnce();
     void cancelStopsTheJobOnTheService();
+    void brokerRestartLosesNothing();
 };
 
 void TstGridliftService::initTestCase()
@@ -188,15 +215,7 @@ void TstGridliftService::initTestCase()
 
     for (int attempt = 0; attempt < 5 && !m_redis; ++attempt) {
         m_redisPort = 20000 + int(QRandomGenerator::global()->bounded(20000));
-        auto redis = std::make_unique<QProcess>();
-        redis->start(m_redisServer, {"--port", QString::number(m_redisPort), "--bind", "127.0.0.1", "--save", "",
-                                     "--appendonly", "no", "--dir", m_dir.path()});
-        redis->waitForStarted(5000);
-        m_settings.redisPort = m_redisPort;
-        const bool up = QTest::qWaitFor(
-            [&] { return gridlift::JobStore(m_settings).ping() || redis->state() != QProcess::Running; }, 5000);
-        if (up && redis->state() == QProcess::Running)
-            m_redis = std::move(redis);
+        startRedis();
     }
     QVERIFY2(m_redis, "redis-server did not start");
 
@@ -337,13 +356,7 @@ void TstGridliftService::killedWorkerJobIsRetakenAndDoneOnce()
 {
     flush();
     // The first worker's recognizer is slow, so the worker is killed while the job runs.
-    const QString slow = m_dir.filePath("slow-recognizer.sh");
-    QFile script(slow);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QString("#!/bin/sh\nsleep 30\nexec '%1' \"$@\"\n").arg(program("gridlift-recognizer")).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcess *first = startWorker(slow);
+    QProcess *first = startWorker(slowRecognizer(30));
 
     std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
     client->setServiceEndpoint(endpoint());
@@ -413,13 +426,7 @@ void TstGridliftService::resultIsStoredOnce()
 void TstGridliftService::cancelStopsTheJobOnTheService()
 {
     flush();
-    const QString slow = m_dir.filePath("slow-recognizer.sh");
-    QFile script(slow);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QString("#!/bin/sh\nsleep 30\nexec '%1' \"$@\"\n").arg(program("gridlift-recognizer")).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    startWorker(slow);
+    startWorker(slowRecognizer(30));
     std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
     client->setServiceEndpoint(endpoint());
     OrbOCRSettings s = client->settings();
@@ -453,6 +460,50 @@ void TstGridliftService::cancelStopsTheJobOnTheService()
     }, 5000));
     QTest::qWait(300);
     QCOMPARE(events, QStringList({"uploaded"}));
+}
+
+void TstGridliftService::brokerRestartLosesNothing()
+{
+    // Redis goes away while a job runs and comes back: the client waits it out
+    // (its requests are repeated), the worker stores the result once it can.
+    flush();
+    startWorker(slowRecognizer(2));
+    std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
+    client->setServiceEndpoint(endpoint());
+    OrbOCRSettings s = client->settings();
+    s.serviceCaFile = caFile();
+    s.resultFolder = m_dir.filePath("results");
+    s.servicePollMs = 100;
+    s.serviceRetries = 8;
+    s.serviceRetryDelayMs = 200;
+    client->setSettings(s);
+    QStringList events;
+    connect(client.get(), &OrbOCRClient::pageOcred, this, [&](QString, int, QString) { events << "page"; });
+    connect(client.get(), &OrbOCRClient::finished, this, [&](QString) { events << "finished"; });
+    connect(client.get(), &OrbOCRClient::error, this, [&](QString, int, QString m) { events << "error " + m; });
+    QStringList languages{"English"};
+    QList<int> pages{1};
+    QVERIFY(client->startRecognition({new OrbOCRParam("user@example.com", "service@example.com", languages,
+                                                      OrbOCRParam::OCRExportExcel, pages, tablePicture("restart", 3))}));
+    gridlift::JobStore store(m_settings);
+    gridlift::JobInfo info;
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto ids = jobIds();
+        return ids.size() == 1 && store.info(ids[0], &info) == gridlift::JobStore::Status::Ok && info.state == "running";
+    }, 10000));
+    m_redis->terminate();
+    QVERIFY(m_redis->waitForFinished(10000));
+    m_redis.reset();
+    QTest::qWait(2500); // the recognition ends while Redis is away
+    startRedis();
+    QVERIFY2(m_redis, "redis-server did not start again");
+    QVERIFY(QTest::qWaitFor([&] { return events.contains("finished") || !events.filter("error").isEmpty(); }, 30000));
+    QCOMPARE(events, QStringList({"page", "finished"}));
+    const auto ids = jobIds();
+    QCOMPARE(int(ids.size()), 1);
+    QCOMPARE(store.info(ids[0], &info), gridlift::JobStore::Status::Ok);
+    QCOMPARE(info.state, std::string("done"));
+    QCOMPARE(info.attempts, 1);
 }
 
 QTEST_MAIN(TstGridliftService)
