@@ -12,10 +12,11 @@
 #include <QUuid>
 
 #include <chrono>
-#include <csignal>
-#include <pthread.h>
 #include <condition_variable>
+#include <csignal>
+#include <map>
 #include <mutex>
+#include <pthread.h>
 
 namespace {
 
@@ -50,6 +51,24 @@ QJsonObject jsonOf(const httplib::Result &r)
     return QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
 }
 
+// Reading the system's certificate bundle takes tens of milliseconds, so each
+// set of trusted certificates is read once and shared (one reference per client).
+X509_STORE *sharedCertificateStore(const QString &caFile)
+{
+    static std::mutex mutex;
+    static std::map<QString, X509_STORE *> stores;
+    std::lock_guard<std::mutex> lock(mutex);
+    X509_STORE *&store = stores[caFile];
+    if (!store) {
+        store = X509_STORE_new();
+        X509_STORE_set_default_paths(store);
+        if (!caFile.isEmpty())
+            X509_STORE_load_locations(store, QFile::encodeName(caFile).constData(), nullptr);
+    }
+    X509_STORE_up_ref(store);
+    return store;
+}
+
 } // namespace
 
 struct OrbOCRServiceTransport::Private {
@@ -67,18 +86,22 @@ struct OrbOCRServiceTransport::Private {
     {
         std::unique_ptr<httplib::SSLClient> client(new httplib::SSLClient(host, port));
         client->enable_server_certificate_verification(true);
-        // The system's certificates, and the configured file beside them.
-        X509_STORE *store = X509_STORE_new();
-        X509_STORE_set_default_paths(store);
-        if (!settings.serviceCaFile.isEmpty())
-            X509_STORE_load_locations(store, QFile::encodeName(settings.serviceCaFile).constData(), nullptr);
-        client->set_ca_cert_store(store);
+        // The system's certificates and the configured file beside them, read once
+        // per process. The library would read the system's bundle again for each
+        // connection unless given a place of its own: the system's hashed folder,
+        // looked up lazily, or the configured file.
+        client->set_ca_cert_store(sharedCertificateStore(settings.serviceCaFile));
+        if (settings.serviceCaFile.isEmpty())
+            client->set_ca_cert_path("", X509_get_default_cert_dir());
+        else
+            client->set_ca_cert_path(QFile::encodeName(settings.serviceCaFile).constData());
         const auto seconds = [](int ms) { return std::pair<time_t, time_t>(ms / 1000, (ms % 1000) * 1000); };
         const auto t = seconds(timeoutMs);
         client->set_connection_timeout(std::min<time_t>(t.first, 10), t.first >= 10 ? 0 : t.second);
         client->set_read_timeout(t.first, t.second);
         client->set_write_timeout(t.first, t.second);
         client->set_keep_alive(true);
+        client->set_tcp_nodelay(true); // small requests and answers, no waiting for more bytes
         return client;
     }
 
@@ -207,8 +230,8 @@ void OrbOCRServiceTransport::run(const OrbOCRJob &job, const OrbOCRSettings &set
         return c.Post(uploadPath, uploadHeaders, body, png ? "image/png" : "image/jpeg");
     });
     if (cancelled) {
-        if (r && (r->status == 200 || r->status == 202))
-            cancelThere();
+        // The upload may have arrived even when its answer was cut off.
+        cancelThere();
         return;
     }
     if (!r || (r->status != 200 && r->status != 202)) {

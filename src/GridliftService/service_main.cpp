@@ -270,6 +270,7 @@ int main(int argc, char **argv)
     server->set_payload_max_length(size_t(settings.maxUploadBytes));
     server->set_read_timeout(settings.ioTimeoutSec, 0);
     server->set_write_timeout(settings.ioTimeoutSec, 0);
+    server->set_tcp_nodelay(true);
     const int threads = settings.httpThreads;
     server->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     routes(*server, settings);

@@ -3,6 +3,7 @@
 # gridlift-service over TLS and 1, 2, 4 and 8 workers (one OCR thread each),
 # then the client's latency against the embedded engine, then CLIENTS=200
 # concurrent clients. Usage: tools/service-bench/run.sh PICTURE [JOBS]
+# LATENCY_ONLY=1 runs the latency comparison alone.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${GRIDLIFT_BUILD_DIR:-$top/build}/bin
@@ -36,6 +37,7 @@ start_workers() {
     done
     sleep 0.5
 }
+if [ -z "${LATENCY_ONLY:-}" ]; then
 echo "== throughput (workers = clients)"
 for n in 1 2 4 8; do
     start_workers "$n"
@@ -43,9 +45,10 @@ for n in 1 2 4 8; do
 done
 echo "== 200 concurrent clients, 8 workers"
 "${bench[@]}" --clients 200 --jobs 400 "$picture"
+fi
 echo "== latency of one job at a time: embedded engine, then the service (one worker, OCR threads as embedded)"
 for w in "${workers[@]}"; do kill "$w"; done
-wait "${workers[@]}" 2>/dev/null || true
+[ "${#workers[@]}" -gt 0 ] && wait "${workers[@]}" 2>/dev/null || true
 "$bin/gridlift-worker" "${common[@]}" 2>/dev/null &
 pids+=($!)
 sleep 0.5
