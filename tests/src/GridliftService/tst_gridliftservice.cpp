@@ -19,6 +19,12 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 class TstGridliftService : public QObject
 {
     Q_OBJECT
@@ -196,6 +202,7 @@ private slots:
     void resultIsStoredOnce();
     void cancelStopsTheJobOnTheService();
     void brokerRestartLosesNothing();
+    void slowClientIsDroppedOthersServed();
 };
 
 void TstGridliftService::initTestCase()
@@ -223,6 +230,7 @@ void TstGridliftService::initTestCase()
     m_service->setProcessChannelMode(QProcess::SeparateChannels);
     m_service->start(program("gridlift-service"), commonOptions() << "--http.listen_host=127.0.0.1"
                                                                   << "--http.listen_port=0"
+                                                                  << "--http.io_timeout_sec=2"
                                                                   << "--http.cert_file=" + caFile()
                                                                   << "--http.key_file=" + m_dir.filePath("key.pem"));
     QVERIFY(m_service->waitForStarted(5000));
@@ -504,6 +512,38 @@ void TstGridliftService::brokerRestartLosesNothing()
     QCOMPARE(store.info(ids[0], &info), gridlift::JobStore::Status::Ok);
     QCOMPARE(info.state, std::string("done"));
     QCOMPARE(info.attempts, 1);
+}
+
+void TstGridliftService::slowClientIsDroppedOthersServed()
+{
+    // Clients that connect and then send only part of a request hold no thread for long.
+    std::vector<int> stalled;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(m_servicePort));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        const char partial[] = "\x16\x03\x01"; // the start of a TLS hello, then nothing
+        QCOMPARE(int(::send(fd, partial, 3, 0)), 3);
+        stalled.push_back(fd);
+    }
+    startWorker();
+    const Run run = recognise(endpoint(), tablePicture("beside-slow", 2), caFile());
+    QCOMPARE(run.events, QStringList({"uploaded", "page 1", "finished"}));
+    // Each stalled connection is closed by the service after its read timeout.
+    QElapsedTimer timer;
+    timer.start();
+    for (int fd : stalled) {
+        pollfd p{fd, POLLIN, 0};
+        const int waitMs = int(qMax<qint64>(0, 8000 - timer.elapsed()));
+        QCOMPARE(poll(&p, 1, waitMs), 1);
+        char b;
+        QVERIFY(::recv(fd, &b, 1, 0) <= 0);
+        ::close(fd);
+    }
+    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_MAIN(TstGridliftService)
