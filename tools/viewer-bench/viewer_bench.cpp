@@ -1,5 +1,6 @@
 // Times the document viewer on a generated 100-page PDF: opening to the first painted page,
-// turning pages, and rendering a whole page for recognition next to pdftoppm at the same size.
+// turning pages, and rendering a whole page to a PNG file next to pdftoppm at the same size,
+// both as whole processes run in pairs.
 //
 //   viewer-bench [--pages N] [--runs N] [--pdf FILE]
 //
@@ -88,39 +89,72 @@ double untilPainted(OrbPdfViewer &viewer, const std::function<void()> &action)
 
 struct RenderFigures { double ours = 0, oursWarm = 0, poppler = 0; QSize size; };
 
+// Renders the first page of pdf with its long side at longSide pixels into a PNG file:
+// what one whole process of ours does, as pdftoppm does for its own.
+int renderPageToFile(const QString &pdf, int longSide, const QString &output)
+{
+    OrbPdfViewer viewer;
+    if (!viewer.open(pdf))
+        return 1;
+    const ZebPdfPage page = viewer.currentPageObj();
+    const QSizeF ps = page.rect().size();
+    const double s = longSide / qMax(ps.width(), ps.height());
+    const QImage image = page.renderToImage(ps.width() * s, ps.height() * s, ZebPdfPage::RenderForRecognition);
+    return !image.isNull() && image.save(output, "PNG") ? 0 : 1;
+}
+
+double timeProcess(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    process.start(program, args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Both sides as whole processes, one after the other in pairs, each writing the page
+// as a PNG file of the same size.
 RenderFigures compareRender(const QString &pdf, int longSide, int runs)
 {
     RenderFigures f;
-    std::vector<double> cold, warm, pop;
+    std::vector<double> ours, warm, pop;
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    for (int run = 0; run < runs; ++run) {
-        // Cold: open the document and render, as pdftoppm does.
-        QElapsedTimer t;
-        t.start();
+    QTemporaryDir dir;
+    {
         OrbPdfViewer viewer;
         viewer.open(pdf);
         const ZebPdfPage page = viewer.currentPageObj();
         const QSizeF ps = page.rect().size();
         const double s = longSide / qMax(ps.width(), ps.height());
-        QImage image = page.renderToImage(ps.width() * s, ps.height() * s, ZebPdfPage::RenderForRecognition);
-        cold.push_back(t.nsecsElapsed() / 1e6);
-        f.size = image.size();
-        image = QImage();
-        t.restart();
-        image = page.renderToImage(ps.width() * s, ps.height() * s, ZebPdfPage::RenderForRecognition);
-        warm.push_back(t.nsecsElapsed() / 1e6);
-        if (!pdftoppm.isEmpty()) {
-            QProcess process;
-            process.setStandardOutputFile(QProcess::nullDevice());
-            t.restart();
-            process.start(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                     QStringLiteral("-singlefile"), QStringLiteral("-scale-to-x"), QString::number(f.size.width()),
-                                     QStringLiteral("-scale-to-y"), QString::number(f.size.height()), pdf, QStringLiteral("-")});
-            process.waitForFinished(120000);
-            pop.push_back(t.nsecsElapsed() / 1e6);
+        for (int run = 0; run < runs; ++run) {
+            // For reference: the render alone, with the document already open.
+            QElapsedTimer t;
+            t.start();
+            const QImage image = page.renderToImage(ps.width() * s, ps.height() * s, ZebPdfPage::RenderForRecognition);
+            warm.push_back(t.nsecsElapsed() / 1e6);
+            f.size = image.size();
         }
     }
-    f.ours = median(cold);
+    for (int run = 0; run < runs; ++run) {
+        const double o = timeProcess(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral("--render-page"), pdf, QStringLiteral("--long-side"),
+                                      QString::number(longSide), QStringLiteral("--output"), dir.filePath("ours.png")});
+        if (o >= 0)
+            ours.push_back(o);
+        if (!pdftoppm.isEmpty()) {
+            const double p = timeProcess(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                    QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-scale-to-x"),
+                                                    QString::number(f.size.width()), QStringLiteral("-scale-to-y"),
+                                                    QString::number(f.size.height()), pdf, dir.filePath("poppler")});
+            if (p >= 0)
+                pop.push_back(p);
+        }
+    }
+    f.ours = median(ours);
     f.oursWarm = median(warm);
     f.poppler = median(pop);
     return f;
@@ -128,7 +162,8 @@ RenderFigures compareRender(const QString &pdf, int longSide, int runs)
 
 void printRender(const QString &label, const RenderFigures &f)
 {
-    out << QStringLiteral("%1  %2x%3 px  ours %4 ms (document already open: %5 ms)  pdftoppm %6 ms  ratio %7\n")
+    out << QStringLiteral("%1  %2x%3 px PNG, whole processes: ours %4 ms, pdftoppm %6 ms, ratio %7 (our render alone, "
+                          "document open: %5 ms)\n")
                .arg(label, -22)
                .arg(f.size.width())
                .arg(f.size.height())
@@ -157,7 +192,13 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("pages"), QStringLiteral("Pages of the generated PDF."), QStringLiteral("n"), QStringLiteral("100")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Repetitions of each render."), QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("pdf"), QStringLiteral("Also compare rendering of this PDF."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("render-page"), QStringLiteral("Only render this PDF's first page to --output."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("long-side"), QStringLiteral("Long side of --render-page, pixels."), QStringLiteral("n"), QStringLiteral("4000")});
+    parser.addOption({QStringLiteral("output"), QStringLiteral("PNG file of --render-page."), QStringLiteral("file")});
     parser.process(app);
+    if (parser.isSet(QStringLiteral("render-page")))
+        return renderPageToFile(parser.value(QStringLiteral("render-page")), parser.value(QStringLiteral("long-side")).toInt(),
+                                parser.value(QStringLiteral("output")));
     const int pages = qMax(2, parser.value(QStringLiteral("pages")).toInt());
     const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
 

@@ -240,6 +240,31 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                 if (inner && r.length() >= std::min(t.minHorizontalRule * g, 0.5 * tableW))
                     rowSeps.push_back({int(std::lround(r.pos)), &r});
             }
+            // Between two drawn lines, several text lines that each hold entries of
+            // several columns are rows whose lines were not drawn; the lines of one cell's
+            // paragraph hold one entry each.
+            std::sort(rowSeps.begin(), rowSeps.end(), [](const Separator &l, const Separator &r) { return l.pos < r.pos; });
+            std::vector<int> edges{extent.y0};
+            for (const Separator &s : rowSeps)
+                edges.push_back(s.pos);
+            edges.push_back(extent.y1);
+            for (size_t e = 0; e + 1 < edges.size(); ++e) {
+                std::vector<const Band *> inside;
+                bool rowLike = true;
+                for (const Band &b : bands) {
+                    const int c = (b.y0 + b.y1) / 2;
+                    if (c < edges[e] || c >= edges[e + 1])
+                        continue;
+                    // As many entries on every line: a block of data rows, not wrapped headings.
+                    rowLike = rowLike && b.phrases.size() >= 2
+                        && (inside.empty() || b.phrases.size() == inside.front()->phrases.size());
+                    inside.push_back(&b);
+                }
+                if (!rowLike || int(inside.size()) < t.minUndrawnRows)
+                    continue;
+                for (size_t i = 0; i + 1 < inside.size(); ++i)
+                    rowSeps.push_back({(inside[i]->y1 + inside[i + 1]->y0) / 2, nullptr});
+            }
         } else {
             for (size_t i = 0; i + 1 < bands.size(); ++i) {
                 const int a = bands[i].y1;

@@ -92,6 +92,7 @@ struct LayoutTuning {
     // Rows
     int maxLinesPerRuledRow = 4;         // ruled rows hold at most this many text lines
     double minSingleLineRows = 0.6;      // without drawn columns, this share of rows holds one line
+    int minUndrawnRows = 4;              // this many lines of entries between two drawn lines are rows
 
     // Grid
     double maxRuleBitWidth = 0.5;        // tall and narrow components are bits of a rule, not text

@@ -137,6 +137,7 @@ private slots:
     void specksDroppedTypedDotsKept();
     void gridFromRules();
     void gridFromWhitespace();
+    void undrawnRowsInRuledColumns();
     void bodyDecidesColumnsUnderWideHeading();
 
     void continuationLines_data();
@@ -335,6 +336,29 @@ void TstTableStages::gridFromRules()
         QVERIFY(c.ruledTop && c.ruledBottom && c.ruledLeft && c.ruledRight);
         QCOMPARE(int(c.lines.size()), c.row == 3 && c.col == 0 ? 2 : 1);
     }
+}
+
+void TstTableStages::undrawnRowsInRuledColumns()
+{
+    // Columns drawn, rows drawn only under the header, over the total and round the
+    // table: the body's lines of entries are rows of their own.
+    QImage image = drawTable({220, 160, 160}, 7, plainCells(7, 3), false);
+    {
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 2));
+        const int x[] = {20, 240, 400, 560};
+        const int top = 20, header = 20 + 60, total = 20 + 6 * 60, bottom = 20 + 7 * 60;
+        for (int xx : x)
+            p.drawLine(xx, top, xx, bottom);
+        for (int y : {top, header, total, bottom})
+            p.drawLine(x[0], y, x[3], y);
+    }
+    PixPtr gray = toPix(image);
+    const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
+    QVERIFY(grid.columnsRuled);
+    QCOMPARE(grid.cols, 3);
+    QCOMPARE(grid.rows, 7);
+    QCOMPARE(int(grid.cells.size()), 21);
 }
 
 void TstTableStages::gridFromWhitespace()
