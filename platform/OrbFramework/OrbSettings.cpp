@@ -17,6 +17,7 @@ const QHash<QString, QVariant> &defaults()
     // Addresses under the reserved .example domain: a deployment sets real ones.
     static const QHash<QString, QVariant> table = {
         {OrbSettings::RecognitionEndpoint, QString()},
+        {OrbSettings::RecognitionCaFile, QString()},
         {OrbSettings::ServiceAccount, QStringLiteral("service@gridlift.example")},
         {OrbSettings::ServiceEmail, QStringLiteral("service@gridlift.example")},
         {OrbSettings::FeedbackAddress, QStringLiteral("support@gridlift.example")},

@@ -24,6 +24,8 @@ public:
     // --- Recognition service
     // Web address of the table-recognition service; empty = the embedded engine.
     static constexpr const char *RecognitionEndpoint = "Service/RecognitionEndpoint";
+    // Certificates (PEM file) trusted for that service beside the system's; empty = the system's only.
+    static constexpr const char *RecognitionCaFile = "Service/RecognitionCaFile";
     // The product's service account (e-mail form), handed to the recognition client.
     static constexpr const char *ServiceAccount = "Service/ServiceAccount";
     // The product's service e-mail address, handed to the login manager at start.

@@ -2,9 +2,13 @@
 
 #include "OrbOCREmbeddedTransport.h"
 #include "OrbOCRParam.h"
+#include "OrbOCRServiceTransport.h"
 
 #include <QFile>
+#include <QMetaObject>
+#include <QThread>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -18,31 +22,108 @@ bool isEmbedded(const QString &endpoint)
     return e.isEmpty() || e.compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0;
 }
 
+// One started job: what its thread and the client's thread share.
+struct Job {
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> ended{false};
+    std::shared_ptr<OrbOCRTransport> transport; // null: the endpoint is not supported
+};
+
+
+// A result workbook on its way to the receiver; removed unless it was handed over.
+class PendingFile
+{
+public:
+    explicit PendingFile(QString path) : m_path(std::move(path)) {}
+    ~PendingFile()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    void handOver() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+// The job thread's body. Reports are posted to the client's own thread and
+// emitted there: a report posted to a client that is gone is dropped with it,
+// and one that arrives after a cancel is dropped by the check.
+void runJob(OrbOCRClient *client, const std::shared_ptr<Job> &job, const QList<OrbOCRJob> &pages,
+            const QString &endpoint, const OrbOCRSettings &settings)
+{
+    auto report = [client, job](std::function<void()> emitSignal) {
+        QMetaObject::invokeMethod(
+            client,
+            [job, emitSignal] {
+                if (!job->cancelled)
+                    emitSignal();
+            },
+            Qt::QueuedConnection);
+    };
+
+    std::function<void()> last;
+    for (const OrbOCRJob &page : pages) {
+        if (!job->transport) {
+            const QString message = QString::fromLatin1(kNoService).arg(endpoint);
+            last = [client, page, message] { emit client->error(page.picturePath, page.pageIndex, message); };
+            break;
+        }
+        OrbOCRJobSink sink;
+        sink.uploaded = [&] { report([client, page] { emit client->fileUploaded(page.picturePath); }); };
+        sink.recognised = [&](const QString &path) {
+            auto pending = std::make_shared<PendingFile>(path);
+            if (job->cancelled)
+                return;
+            report([client, page, path, pending] {
+                pending->handOver();
+                emit client->pageOcred(page.picturePath, page.pageIndex, path);
+            });
+        };
+        sink.failed = [&](const QString &message) {
+            last = [client, page, message] { emit client->error(page.picturePath, page.pageIndex, message); };
+        };
+        job->transport->run(page, settings, job->cancelled, sink);
+        if (last || job->cancelled)
+            break;
+    }
+    if (!last && !job->cancelled) {
+        const QString picture = pages.last().picturePath;
+        last = [client, picture] { emit client->finished(picture); };
+    }
+    // Ended before the last report goes out, so its receiver may start the next job.
+    job->ended = true;
+    if (last)
+        report(last);
+}
+
 } // namespace
 
 struct OrbOCRClient::Private {
-    // Guards everything below and every signal emission, so that a cancel
-    // cannot slip between the check and the emit.
-    mutable std::recursive_mutex mutex;
-    // Serialises waiting for the job thread (cancel in one thread, delete in another).
-    std::mutex joinMutex;
+    // Guards the fields below; never held while a signal is emitted or a thread joined.
+    mutable std::mutex mutex;
     QString endpoint;
     OrbOCRSettings settings;
-    std::thread job;
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> running{false};
-    QStringList resultsPending; // results reported, kept until the job ends
+    std::shared_ptr<Job> job;
+    // Serialises starting, cancelling and destroying, which join the job thread.
+    std::mutex controlMutex;
+    std::thread thread;
 
+    // Asks the current job to stop and waits for its thread. Caller holds controlMutex.
     void stopJob()
     {
-        cancelled = true;
-        std::lock_guard<std::mutex> joinLock(joinMutex);
-        if (job.joinable()) {
-            if (job.get_id() == std::this_thread::get_id())
-                job.detach(); // cancelled from a direct slot on the job thread itself
-            else
-                job.join();
+        std::shared_ptr<Job> current;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            current = job;
         }
+        if (current) {
+            current->cancelled = true;
+            if (current->transport)
+                current->transport->interrupt();
+        }
+        if (thread.joinable())
+            thread.join();
     }
 };
 
@@ -58,104 +139,81 @@ OrbOCRClient::OrbOCRClient()
 
 OrbOCRClient::~OrbOCRClient()
 {
+    std::lock_guard<std::mutex> control(d->controlMutex);
     d->stopJob();
 }
 
 void OrbOCRClient::setSettings(const OrbOCRSettings &settings)
 {
-    std::lock_guard<std::recursive_mutex> lock(d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->settings = settings;
 }
 
 OrbOCRSettings OrbOCRClient::settings() const
 {
-    std::lock_guard<std::recursive_mutex> lock(d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     return d->settings;
 }
 
 void OrbOCRClient::setServiceEndpoint(QString endpoint)
 {
-    std::lock_guard<std::recursive_mutex> lock(d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->endpoint = endpoint;
 }
 
 void OrbOCRClient::setClientOption(int option)
 {
-    std::lock_guard<std::recursive_mutex> lock(d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->settings.highlightLowConfidence = !(option & OrbOCRSettings::NoLowConfidenceFill);
 }
 
 bool OrbOCRClient::startRecognition(QList<OrbOCRParam *> params)
 {
-    QList<OrbOCRJob> jobs;
+    QList<OrbOCRJob> pages;
     for (OrbOCRParam *p : params) {
         if (!p)
             continue;
-        OrbOCRJob job;
-        job.picturePath = p->picturePath();
-        job.pageIndex = p->pages().isEmpty() ? 1 : p->pages().first();
-        job.languages = p->languages();
-        job.email = p->email();
-        job.serviceAccount = p->serviceAccount();
-        jobs.append(job);
+        OrbOCRJob page;
+        page.picturePath = p->picturePath();
+        page.pageIndex = p->pages().isEmpty() ? 1 : p->pages().first();
+        page.languages = p->languages();
+        page.email = p->email();
+        page.serviceAccount = p->serviceAccount();
+        pages.append(page);
     }
     qDeleteAll(params);
 
-    std::lock_guard<std::mutex> joinLock(d->joinMutex);
-    std::lock_guard<std::recursive_mutex> lock(d->mutex);
-    if (jobs.isEmpty() || d->running)
-        return false;
-    if (d->job.joinable())
-        d->job.join(); // the previous job has ended; only its thread is left
-    d->cancelled = false;
-    d->running = true;
-    const QString endpoint = d->endpoint;
-    const OrbOCRSettings settings = d->settings;
-    d->job = std::thread([this, jobs, endpoint, settings] {
-        std::unique_ptr<OrbOCRTransport> transport;
-        if (isEmbedded(endpoint))
-            transport.reset(new OrbOCREmbeddedTransport);
-        // Emits only while the job is wanted; the lock makes a concurrent cancel wait.
-        auto emitIfWanted = [this](const std::function<void()> &fn) {
-            std::lock_guard<std::recursive_mutex> lock(d->mutex);
-            if (!d->cancelled)
-                fn();
-        };
-        bool failed = false;
-        for (const OrbOCRJob &job : jobs) {
-            if (!transport) {
-                emitIfWanted([&] { emit error(job.picturePath, job.pageIndex, QString::fromLatin1(kNoService).arg(endpoint)); });
-                failed = true;
-                break;
-            }
-            OrbOCRJobSink sink;
-            sink.uploaded = [&] { emitIfWanted([&] { emit fileUploaded(job.picturePath); }); };
-            sink.recognised = [&](const QString &path) {
-                std::lock_guard<std::recursive_mutex> lock(d->mutex);
-                if (d->cancelled) {
-                    QFile::remove(path);
-                    return;
-                }
-                emit pageOcred(job.picturePath, job.pageIndex, path);
-            };
-            sink.failed = [&](const QString &message) {
-                failed = true;
-                emitIfWanted([&] { emit error(job.picturePath, job.pageIndex, message); });
-            };
-            transport->run(job, settings, d->cancelled, sink);
-            if (failed || d->cancelled)
-                break;
-        }
-        if (!failed)
-            emitIfWanted([&] { emit finished(jobs.last().picturePath); });
-        d->running = false;
-    });
+    std::lock_guard<std::mutex> control(d->controlMutex);
+    QString endpoint;
+    OrbOCRSettings settings;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (pages.isEmpty() || (d->job && !d->job->ended))
+            return false;
+        endpoint = d->endpoint;
+        settings = d->settings;
+    }
+    if (d->thread.joinable())
+        d->thread.join(); // the previous job has ended; only its thread is left
+
+    auto job = std::make_shared<Job>();
+    if (isEmbedded(endpoint))
+        job->transport = std::make_shared<OrbOCREmbeddedTransport>();
+    else if (OrbOCRServiceTransport::accepts(endpoint))
+        job->transport = std::make_shared<OrbOCRServiceTransport>(endpoint);
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->job = job;
+    }
+    d->thread = std::thread([this, job, pages, endpoint, settings] { runJob(this, job, pages, endpoint, settings); });
     return true;
 }
 
 void OrbOCRClient::cancelRecognition()
 {
     // Waiting for the job thread here (it stops within a few tens of ms) means
-    // the helper is gone and its files are removed when this returns.
+    // the transport is done and its files are removed when this returns.
+    std::lock_guard<std::mutex> control(d->controlMutex);
     d->stopJob();
 }
+

@@ -14,11 +14,13 @@ class OrbOCRParam;
 // The recognition client: takes pictures of tables and reports each recognised
 // page as a workbook file. Created with create(); lives in the thread that made
 // it, but startRecognition(), cancelRecognition() and the destructor may be
-// called from any thread. The work runs on a job thread of the client, and the
-// signals are emitted from there, so receivers in other threads get them queued.
-// After cancelRecognition() returns, or once the client is destroyed, no signal
-// follows and no file of the job is left. Endpoint "" or "embedded" selects the
-// engine on this machine.
+// called from any thread. The work runs on a job thread that the client owns and
+// joins; its reports are posted to the client's own thread (which must run an
+// event loop) and emitted there, so receivers in other threads get them queued.
+// Once cancelRecognition() has returned in the client's thread, or the client is
+// destroyed, no signal follows and no file of the job is left (a workbook already
+// reported belongs to the receiver). Endpoint "" or "embedded" selects the engine
+// on this machine, an https address the recognition service there.
 class ORBOCRSDK_EXPORT OrbOCRClient : public QObject
 {
     Q_OBJECT

@@ -25,14 +25,16 @@ struct OrbOCRJobSink {
     std::function<void(const QString &message)> failed;
 };
 
-// How a page gets recognised: the embedded engine now, a remote service later.
+// How a page gets recognised: by the embedded engine or by a recognition service.
 // run() blocks on the client's job thread and returns once the page is done,
 // failed or cancelled; with cancelled set it must stop within a few tens of
-// milliseconds and remove whatever it wrote.
+// milliseconds and remove whatever it wrote. interrupt() comes from another
+// thread right after cancelled is set, to cut short a wait that does not poll.
 class OrbOCRTransport
 {
 public:
     virtual ~OrbOCRTransport() = default;
     virtual void run(const OrbOCRJob &job, const OrbOCRSettings &settings, const std::atomic<bool> &cancelled,
                      const OrbOCRJobSink &sink) = 0;
+    virtual void interrupt() {}
 };

@@ -55,6 +55,9 @@ QuillIdentForRectWorker::QuillIdentForRectWorker(OrbPDFPreviewFrame *previewFram
     m_pClient = OrbOCRClient::create();
     m_pClient->setServiceEndpoint(settingText(OrbSettings::RecognitionEndpoint));
     m_pClient->setClientOption(0);
+    OrbOCRSettings clientSettings = m_pClient->settings();
+    clientSettings.serviceCaFile = settingText(OrbSettings::RecognitionCaFile);
+    m_pClient->setSettings(clientSettings);
     connect(m_pClient, SIGNAL(pageOcred(QString, int, QString)), this, SLOT(slotPageOcred(QString, int, QString)));
     connect(m_pClient, SIGNAL(finished(QString)), this, SLOT(slotIdentityFinished(QString)));
     connect(m_pClient, SIGNAL(error(QString, int, QString)), this, SLOT(slotIdentityError(QString, int, QString)));

@@ -104,6 +104,8 @@ private slots:
     void refusesEmptyOrBusy();
     void cancelStopsQuicklyAndLeavesNothing();
     void startAndDeleteFromWorkerThread();
+    void cancelFromDirectSlotDuringJob();
+    void destroyDuringJob();
 };
 
 void TstOrbOCRClient::recognisesPictureIntoWorkbook()
@@ -142,8 +144,8 @@ void TstOrbOCRClient::badInput_data()
     buffer.open(QIODevice::WriteOnly);
     blank.save(&buffer, "JPEG");
     QTest::newRow("no table") << bytes << "" << "No table was found in the selected area.";
-    QTest::newRow("unknown service") << bytes << "https://example.com/service"
-                                     << "The recognition service address is not supported: https://example.com/service";
+    QTest::newRow("unknown service") << bytes << "ftp://example.com/service"
+                                     << "The recognition service address is not supported: ftp://example.com/service";
 }
 
 void TstOrbOCRClient::badInput()
@@ -226,6 +228,53 @@ void TstOrbOCRClient::startAndDeleteFromWorkerThread()
     if (!rec.resultPath.isEmpty())
         expected << QFileInfo(rec.resultPath).fileName();
     QCOMPARE(leftovers(), expected);
+}
+
+void TstOrbOCRClient::cancelFromDirectSlotDuringJob()
+{
+    // A receiver in the client's own thread cancels while the signal is being emitted.
+    std::unique_ptr<OrbOCRClient> client(newClient());
+    Recorder rec;
+    rec.watch(client.get());
+    qint64 cancelMs = -1;
+    connect(client.get(), &OrbOCRClient::fileUploaded, this, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        client->cancelRecognition();
+        cancelMs = timer.elapsed();
+    }, Qt::DirectConnection);
+    QVERIFY(client->startRecognition(params(tablePicture("direct", 60))));
+    QTRY_VERIFY_WITH_TIMEOUT(cancelMs >= 0, 30000);
+    QVERIFY2(cancelMs < 500, qPrintable(QString::number(cancelMs)));
+    QTest::qWait(1000);
+    QCOMPARE(rec.events, QStringList({"uploaded"}));
+    QCOMPARE(leftovers(), QStringList());
+    // The client takes the next job after a cancel.
+    QVERIFY(client->startRecognition(params(tablePicture("after", 2))));
+    client->cancelRecognition();
+}
+
+void TstOrbOCRClient::destroyDuringJob()
+{
+    // Deleting the client while the job runs and reports are queued: the job
+    // thread is joined, queued reports are dropped, nothing is left behind.
+    for (int delayMs : {0, 300}) {
+        QPointer<OrbOCRClient> client(newClient());
+        Recorder rec;
+        rec.watch(client);
+        QVERIFY(client->startRecognition(params(tablePicture("destroy", 60))));
+        QTest::qWait(delayMs);
+        QElapsedTimer timer;
+        timer.start();
+        delete client.data();
+        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(client.isNull());
+        const QStringList seen = rec.events;
+        QTest::qWait(500);
+        QCOMPARE(rec.events, seen);
+        QVERIFY(!rec.events.contains("finished"));
+        QCOMPARE(leftovers(), QStringList());
+    }
 }
 
 QTEST_MAIN(TstOrbOCRClient)
