@@ -104,6 +104,18 @@ bool RedisConnection::connect()
     // Blocking reads wait blockMs or maxWaitMs; anything else answers at once.
     const timeval io{(std::max(m_settings.blockMs, m_settings.maxWaitMs) + 5000) / 1000, 0};
     redisSetTimeout(m_context, io);
+    if (!m_settings.redisPassword.empty()) {
+        auto *reply = static_cast<redisReply *>(redisCommand(m_context, "AUTH %b", m_settings.redisPassword.data(),
+                                                             m_settings.redisPassword.size()));
+        const bool accepted = reply && reply->type == REDIS_REPLY_STATUS;
+        if (reply)
+            freeReplyObject(reply);
+        if (!accepted) {
+            redisFree(m_context);
+            m_context = nullptr;
+            return false;
+        }
+    }
     return true;
 }
 

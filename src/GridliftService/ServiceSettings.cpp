@@ -128,6 +128,8 @@ bool ServiceSettings::load(int argc, char **argv, std::string *error)
     for (const auto &o : options)
         if (!set(o.first, o.second, error))
             return false;
+    if (const char *password = std::getenv("GRIDLIFT_REDIS_PASSWORD"))
+        redisPassword = password;
     return true;
 }
 

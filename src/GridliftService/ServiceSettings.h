@@ -20,6 +20,9 @@ struct ServiceSettings {
     // [redis]
     std::string redisHost = "127.0.0.1";
     int redisPort = 6379;
+    // The broker's password: from the environment variable GRIDLIFT_REDIS_PASSWORD
+    // only (a secret, kept out of files and command lines); empty: no AUTH.
+    std::string redisPassword;
     std::string stream = "gridlift:jobs";
     std::string group = "gridlift-workers";
     std::string keyPrefix = "gridlift:job:";

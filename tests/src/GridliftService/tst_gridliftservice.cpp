@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -203,6 +204,7 @@ private slots:
     void cancelStopsTheJobOnTheService();
     void brokerRestartLosesNothing();
     void slowClientIsDroppedOthersServed();
+    void brokerPasswordIsGiven();
 };
 
 void TstGridliftService::initTestCase()
@@ -546,5 +548,36 @@ void TstGridliftService::slowClientIsDroppedOthersServed()
     QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
 }
 
+// A broker that wants a password is reached only with it (from GRIDLIFT_REDIS_PASSWORD).
+void TstGridliftService::brokerPasswordIsGiven()
+{
+    QProcess guarded;
+    const int port = m_redisPort + 1;
+    guarded.start(m_redisServer, {"--port", QString::number(port), "--bind", "127.0.0.1", "--save", "",
+                                  "--requirepass", "s3cret pass"});
+    QVERIFY(guarded.waitForStarted(5000));
+    gridlift::ServiceSettings settings;
+    settings.redisPort = port;
+    QVERIFY(QTest::qWaitFor([&] {
+        QTcpSocket probe;
+        probe.connectToHost("127.0.0.1", quint16(port));
+        return probe.waitForConnected(200);
+    }, 5000));
+    QVERIFY(!gridlift::JobStore(settings).ping());
+    settings.redisPassword = "wrong";
+    QVERIFY(!gridlift::JobStore(settings).ping());
+    qputenv("GRIDLIFT_REDIS_PASSWORD", "s3cret pass");
+    char name[] = "gridlift-worker";
+    char *argv[] = {name};
+    std::string error;
+    QVERIFY(settings.load(1, argv, &error));
+    qunsetenv("GRIDLIFT_REDIS_PASSWORD");
+    QCOMPARE(settings.redisPassword, std::string("s3cret pass"));
+    QVERIFY(gridlift::JobStore(settings).ping());
+    guarded.terminate();
+    guarded.waitForFinished(3000);
+}
+
 QTEST_MAIN(TstGridliftService)
 #include "tst_gridliftservice.moc"
+
