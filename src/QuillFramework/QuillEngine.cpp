@@ -1,5 +1,9 @@
 #include "QuillEngine.h"
 
+#include "QuillWorkspaceFrame.h"
+
+#include <new>
+
 #include <OrbAppInfo.h>
 #include <OrbCollector.h>
 
@@ -66,6 +70,15 @@ void QuillEngine::setNeedShowGuide(bool show)
 
 OrbUtilityWorkSpaceFrame *QuillEngine::getOrCreateWorkSpaceFrame()
 {
+    if (!m_pWorkSpaceFrame) {
+        auto *frame = new (std::nothrow) QuillWorkspaceFrame;
+        m_pWorkSpaceFrame = frame;
+        if (frame)
+            connect(frame, &QObject::destroyed, this, [this, frame] {
+                if (m_pWorkSpaceFrame == frame)
+                    m_pWorkSpaceFrame = nullptr;
+            });
+    }
     return m_pWorkSpaceFrame;
 }
 

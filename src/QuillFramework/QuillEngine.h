@@ -47,8 +47,10 @@ public:
     int curPageNo() const { return m_nCurPageNo; }
     int pageCount() const { return m_nPageCount; }
 
-    // Answers the base's workspace-frame pointer; the frame itself is
-    // created here once the workspace frame exists.
+    // The workspace frame, created on the first call (a QuillWorkspaceFrame).
+    // The engine never deletes it: the document child that shows it does.
+    // A frame destroyed with its child is forgotten, and the next call makes
+    // a new one.
     OrbUtilityWorkSpaceFrame *getOrCreateWorkSpaceFrame() override;
 
 signals:

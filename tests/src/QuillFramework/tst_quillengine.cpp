@@ -1,4 +1,5 @@
 #include <QuillEngine.h>
+#include <QuillWorkspaceFrame.h>
 
 #include <OrbAppInfo.h>
 #include <OrbCollector.h>
@@ -33,7 +34,8 @@ private slots:
     void openFilePassesTextUnchanged();
     void metaObjectLayout();
     void registeredAsApplicationEngine();
-    void workspaceFrameStartsNull();
+    void workspaceFrameCreatedOnce();
+    void workspaceWithoutPluginShowsNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -240,11 +242,35 @@ void tst_QuillEngine::registeredAsApplicationEngine()
     QCOMPARE(OrbUtilityApp::getOrbEngine(), nullptr);
 }
 
-void tst_QuillEngine::workspaceFrameStartsNull()
+void tst_QuillEngine::workspaceFrameCreatedOnce()
 {
-    QCOMPARE(m_engine->getOrCreateWorkSpaceFrame(), nullptr);
-    QCOMPARE(m_engine->getOrCreateWorkSpaceFrame(), m_engine->getOrCreateWorkSpaceFrame());
+    OrbUtilityWorkSpaceFrame *frame = m_engine->getOrCreateWorkSpaceFrame();
+    QVERIFY(frame);
+    QVERIFY(qobject_cast<QuillWorkspaceFrame *>(frame));
+    QCOMPARE(m_engine->getOrCreateWorkSpaceFrame(), frame);
+    QCOMPARE(frame->getFrameURL(), QStringLiteral("workspace"));
+    QCOMPARE(frame->getFrameName(), QStringLiteral("workspace"));
+
+    // The child window that held the frame is gone: the next request makes a new one.
+    delete frame;
+    OrbUtilityWorkSpaceFrame *next = m_engine->getOrCreateWorkSpaceFrame();
+    QVERIFY(next);
+    QCOMPARE(m_engine->getOrCreateWorkSpaceFrame(), next);
+    delete next;
 }
 
-QTEST_GUILESS_MAIN(tst_QuillEngine)
+void tst_QuillEngine::workspaceWithoutPluginShowsNothing()
+{
+    std::unique_ptr<OrbUtilityWorkSpaceFrame> frame(m_engine->getOrCreateWorkSpaceFrame());
+    frame->bind(nullptr);
+    QVERIFY(frame->isActive());
+    QCOMPARE(frame->findItemFrame(QStringLiteral("PDF")), nullptr);
+    QCOMPARE(frame->getCurrentItem(), nullptr);
+    QVERIFY(!frame->showItem(QStringLiteral("PDF")));
+    // A single unknown name opens nothing and throws nothing.
+    frame->openFrame(QStringLiteral("workspace|PDF"), QStringLiteral("x"));
+    QCOMPARE(frame->getCurrentItem(), nullptr);
+}
+
+QTEST_MAIN(tst_QuillEngine)
 #include "tst_quillengine.moc"

@@ -1,0 +1,39 @@
+#include "QuillRibbonStatusBar.h"
+
+#include <OrbCWLogin.h>
+#include <OrbCollaborator.h>
+#include <OrbFont.h>
+
+#include <QLabel>
+
+namespace {
+constexpr int barHeight = 22;
+constexpr int userFontPixels = 11;
+}
+
+QuillRibbonStatusBar::QuillRibbonStatusBar(QWidget *parent) : ZebRibbonStatusBar(parent)
+{
+    setSizeGripEnabled(false);
+    setFixedHeight(barHeight);
+    setStyleSheet(QStringLiteral("background: #0A69B8;"));
+}
+
+void QuillRibbonStatusBar::initCustomBar()
+{
+    OrbFont font;
+    font.setPixelSize(userFontPixels);
+    m_pUserLabel = new QLabel(QString());
+    m_pUserLabel->setFont(font);
+    m_pUserLabel->setStyleSheet(QStringLiteral("color:#FFFFFF"));
+    addWidget(m_pUserLabel, 0);
+    updateStatusText();
+    connect(IOrbSingleton<OrbCollaborator>::getInstance()->loginManager(), &OrbCWLogin::currentUserChanged, this,
+            &QuillRibbonStatusBar::updateStatusText, Qt::UniqueConnection);
+}
+
+void QuillRibbonStatusBar::updateStatusText()
+{
+    if (!m_pUserLabel)
+        return;
+    m_pUserLabel->setText(IOrbSingleton<OrbCollaborator>::getInstance()->loginManager()->currentUser().name());
+}
