@@ -1,0 +1,113 @@
+#include "QuillApp.h"
+
+#include "OrbRibbonStyle.h"
+#include "QuillGuideDialog.h"
+#include "QuillMainForm.h"
+
+#include <OrbAppInfo.h>
+#include <OrbCWLogin.h>
+#include <OrbCollaborator.h>
+#include <OrbCollector.h>
+#include <OrbLog.h>
+#include <OrbLoginManager.h>
+#include <OrbSettings.h>
+#include <QuillEngine.h>
+#include <ZebCommon.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QIcon>
+
+QuillApp::QuillApp(int &argc, char **argv, int flags)
+    : OrbUtilityApp(argc, argv, flags)
+{
+    setApplicationName(appName());
+    setOrganizationName(appBrand());
+    setApplicationVersion(OrbAppInfo::versionText());
+    setDesktopFileName(QStringLiteral("gridlift"));
+    // Before anything logs: messages before the log exists are dropped.
+    OrbLog::initLog(OrbLog::defaultLogPath().toUtf8().constData(), OrbLog::defaultLogLevel());
+    connect(this, &OrbUtilityApp::sigOpenRequested, this, &QuillApp::slotOpenRequested);
+}
+
+QString QuillApp::trackingId() const
+{
+    return OrbSettings::value(OrbSettings::TrackingId).toString();
+}
+
+void QuillApp::setStartFile(const QString &file)
+{
+    m_strStartFile = file;
+    setStartFileForHandover(file);
+}
+
+OrbEngine *QuillApp::createEngine()
+{
+    return new QuillEngine;
+}
+
+QWidget *QuillApp::createMainForm()
+{
+    return new QuillMainForm;
+}
+
+int QuillApp::runApp()
+{
+    const QString iconPath =
+        IOrbSingleton<OrbAppInfo>::getInstance()->appInfoData(OrbAppInfoProductImageDir) + QStringLiteral("app.ico");
+    const bool hasIcon = QFileInfo::exists(iconPath);
+    if (hasIcon)
+        setWindowIcon(QIcon(iconPath));
+    if (!CanRun()) {
+        OrbLog::logInfo(QStringLiteral("Another instance runs; the start file was handed to it."));
+        return -1;
+    }
+    if (!InitApp())
+        return -1;
+    // The collaboration library reads the service address from the settings itself;
+    // handing it over keeps a changed setting in step.
+    if (OrbCWLogin *login = IOrbSingleton<OrbCollaborator>::getInstance()->loginManager())
+        login->setServiceEmail(OrbSettings::value(OrbSettings::ServiceEmail).toString());
+    if (isRunFirstly()) {
+        IOrbSingleton<OrbCollector>::getInstance()->sentUtm(getUtmSource());
+        markRunFirstlyDone();
+    }
+    auto *engine = dynamic_cast<QuillEngine *>(getOrbEngine());
+
+    auto *style = new OrbRibbonStyle;
+    style->setTheme(GridRibbon::OfficeStyle::ThemeFlat);
+    setStyle(style);
+
+    if (auto *mainForm = qobject_cast<QuillMainForm *>(getMainForm())) {
+        mainForm->initMainForm(exePath());
+        if (hasIcon)
+            mainForm->setWindowIcon(QIcon(iconPath));
+        mainForm->showAsLastTime();
+        if (hasIcon)
+            setWindowIcon(QIcon(iconPath));
+        if (!m_strStartFile.isEmpty())
+            mainForm->openDocumentFile(m_strStartFile, 0, QString(), QString());
+        else if (engine && engine->getNeedShowGuide())
+            QuillGuideDialog::showGuide(mainForm);
+    }
+    if (engine)
+        connect(engine, SIGNAL(sigNeedLogin()), this, SLOT(slotLoginPrompt()));
+    const int result = exec();
+    FreeApp();
+    return result;
+}
+
+void QuillApp::slotLoginPrompt()
+{
+    IOrbSingleton<OrbLoginManager>::getInstance()->loginPrompt(OrbLaunchSignInRequired);
+}
+
+void QuillApp::slotOpenRequested(const QString &file)
+{
+    auto *mainForm = qobject_cast<QuillMainForm *>(getMainForm());
+    if (!mainForm)
+        return;
+    mainForm->bringToFront();
+    if (!file.isEmpty())
+        mainForm->openDocumentFile(file, 0, QString(), QString());
+}
