@@ -3,6 +3,7 @@
 #include "OrbRibbonStyle.h"
 #include "QuillGuideDialog.h"
 #include "QuillMainForm.h"
+#include "QuillUiProbe.h"
 
 #include <OrbAppInfo.h>
 #include <OrbCWLogin.h>
@@ -73,6 +74,7 @@ int QuillApp::runApp()
         markRunFirstlyDone();
     }
     auto *engine = dynamic_cast<QuillEngine *>(getOrbEngine());
+    QuillUiProbe::startIfRequested(this);
 
     auto *style = new OrbRibbonStyle;
     style->setTheme(GridRibbon::OfficeStyle::ThemeFlat);
