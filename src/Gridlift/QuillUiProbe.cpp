@@ -33,7 +33,7 @@ QJsonArray buttonsOf(const QWidget *top)
 {
     QJsonArray buttons;
     for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
-        if (!b->isVisible())
+        if (!b->isVisible() || b->window() != top)
             continue;
         QString name = b->objectName();
         if (auto *tool = qobject_cast<QToolButton *>(b); tool && tool->defaultAction())
@@ -48,7 +48,7 @@ QJsonArray labelsOf(const QWidget *top)
 {
     QJsonArray labels;
     for (QLabel *l : top->findChildren<QLabel *>()) {
-        if (l->isVisible() && !l->text().isEmpty())
+        if (l->isVisible() && l->window() == top && !l->text().isEmpty())
             labels.append(l->text());
     }
     return labels;
@@ -94,7 +94,7 @@ void QuillUiProbe::write()
             window.insert("menu", items);
         }
         for (QGraphicsView *view : top->findChildren<QGraphicsView *>()) {
-            if (!view->isVisible() || !view->inherits("ZebPdfViewer"))
+            if (!view->isVisible() || view->window() != top || !view->inherits("ZebPdfViewer"))
                 continue;
             const QRect page = view->mapFromScene(view->sceneRect()).boundingRect();
             window.insert("viewer", QJsonObject{
@@ -104,7 +104,7 @@ void QuillUiProbe::write()
         }
         QJsonArray trees;
         for (QTreeWidget *list : top->findChildren<QTreeWidget *>()) {
-            if (!list->isVisible())
+            if (!list->isVisible() || list->window() != top)
                 continue;
             QJsonArray items;
             for (QTreeWidgetItemIterator it(list); *it; ++it) {
@@ -117,7 +117,7 @@ void QuillUiProbe::write()
         window.insert("trees", trees);
         QJsonArray edits;
         for (QLineEdit *edit : top->findChildren<QLineEdit *>()) {
-            if (edit->isVisible())
+            if (edit->isVisible() && edit->window() == top)
                 edits.append(QJsonObject{{"name", edit->objectName()}, {"text", edit->text()}, {"rect", globalRect(edit)}});
         }
         window.insert("edits", edits);
