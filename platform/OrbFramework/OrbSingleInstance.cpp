@@ -13,6 +13,7 @@ namespace {
 constexpr qint64 MaxMessageBytes = 8192;
 constexpr char Acknowledge = '1';
 constexpr int ReadTimeoutMs = 2000;
+constexpr int MaxSocketPathBytes = 100;
 
 QString runtimeFolder()
 {
@@ -31,6 +32,10 @@ OrbSingleInstance::OrbSingleInstance(const QString &key, QObject *parent)
     const QByteArray user = qgetenv("USER") + '@' + runtimeFolder().toUtf8();
     const QString tag = QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha1).toHex().left(12));
     m_serverName = QDir(runtimeFolder()).filePath(key + QStringLiteral("-") + tag + QStringLiteral(".instance"));
+    // A socket path longer than the system takes (108 bytes on Linux) cannot be
+    // listened on: fall back to a plain name in the temporary folder.
+    if (m_serverName.toUtf8().size() > MaxSocketPathBytes)
+        m_serverName = key + QStringLiteral("-") + tag;
 }
 
 OrbSingleInstance::~OrbSingleInstance() = default;

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -70,6 +71,13 @@ QuillPdfModuleGroupFrame::QuillPdfModuleGroupFrame()
     layout->addWidget(splitter);
 
     IOrbSingleton<OrbCollector>::getInstance()->sendScreenView(QStringLiteral("Main"));
+
+    auto *openShortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_O), this);
+    openShortcut->setContext(Qt::WindowShortcut);
+    connect(openShortcut, &QShortcut::activated, this, &QuillPdfModuleGroupFrame::onOpenShortcut);
+    auto *closeShortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_W), this);
+    closeShortcut->setContext(Qt::WindowShortcut);
+    connect(closeShortcut, &QShortcut::activated, this, &QuillPdfModuleGroupFrame::closeDocument);
 
     if (QuillEngine *e = engine()) {
         connect(e, SIGNAL(sigSetCurrentPageNo(int)), this, SLOT(slotGotoPage(int)));
@@ -196,6 +204,26 @@ void QuillPdfModuleGroupFrame::eTenderLanguageChanged(int, int)
 
 void QuillPdfModuleGroupFrame::finishOperation()
 {
+}
+
+void QuillPdfModuleGroupFrame::onOpenShortcut()
+{
+    if (auto *command = dynamic_cast<OrbBaseAction *>(actionContainer->findAction(QStringLiteral("QuillActionForOpenFile"))))
+        command->run();
+}
+
+void QuillPdfModuleGroupFrame::closeDocument()
+{
+    if (m_strDocumentPath.isEmpty())
+        return;
+    OrbPdfViewer *viewer = m_pPreviewFrame->pdfViewer();
+    viewer->clearItems();
+    viewer->close();
+    m_pPageList->clear();
+    m_strDocumentPath.clear();
+    emit m_pPreviewFrame->setPageCountSignal(0);
+    emit m_pPreviewFrame->setCurrentPageNoSignal(0);
+    refreshActions();
 }
 
 void QuillPdfModuleGroupFrame::keyPressEvent(QKeyEvent *event)

@@ -45,6 +45,9 @@ protected slots:
     void showResult();
     void eTenderLanguageChanged(int eTenderID, int languageTypes);
     void finishOperation();
+    // Ctrl+O: the open-file command; Ctrl+W: closes the document.
+    void onOpenShortcut();
+    void closeDocument();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -35,7 +35,8 @@ class Session:
         self.program_dir = program_dir
         self.xshot = xshot
         self.shots = shots
-        self.home = tempfile.mkdtemp(prefix="gridlift-xinput-")
+        # A short folder: the instance socket lives in it and socket paths are short.
+        self.home = tempfile.mkdtemp(prefix="gridlift-xinput-", dir="/tmp")
         self.probe = os.path.join(self.home, "probe.json")
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700)
