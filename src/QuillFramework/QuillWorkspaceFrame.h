@@ -2,7 +2,7 @@
 
 #include "QuillFrameworkExport.h"
 
-#include <OrbUtilityFrames.h>
+#include <OrbUtilityWorkSpaceFrame.h>
 
 // The root frame of the main window, URL "workspace". Its one item, "PDF" (the document
 // module frame), comes from the plug-in's extension for that URL and is shown first.

@@ -1,8 +1,13 @@
 #include "QuillRibbonStatusBar.h"
 
+#include <OrbFont.h>
+
+// The singleton's instance pointer must be the process's one, not a hidden copy of
+// this library (which is built with hidden symbols).
+#pragma GCC visibility push(default)
 #include <OrbCWLogin.h>
 #include <OrbCollaborator.h>
-#include <OrbFont.h>
+#pragma GCC visibility pop
 
 #include <QLabel>
 

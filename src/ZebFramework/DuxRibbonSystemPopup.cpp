@@ -29,7 +29,11 @@ void DuxRibbonPageSystemRecentFileList::updateRecentFileActions(QStringList file
 {
     while (m_layout->count() > 1) {
         QLayoutItem *item = m_layout->takeAt(0);
-        delete item->widget();
+        // Later: the list is often refreshed from a click on one of its own buttons.
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     m_files = files;

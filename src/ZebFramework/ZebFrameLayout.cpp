@@ -1,6 +1,7 @@
 #include "ZebFrameLayout.h"
 
 #include "IZebFrame.h"
+#include "ZebToolBar.h"
 
 #include <ZebNetScapeSplitter.h>
 
@@ -12,7 +13,15 @@ IZebFrameLayout::~IZebFrameLayout() = default;
 
 namespace {
 constexpr int splitterHandleWidth = 8;
+
+// The tool-bar widget of the frame, when its tool bar has one.
+QWidget *toolBarWidgetOf(QWidget *frameWidget)
+{
+    auto *frame = dynamic_cast<IZebFrame *>(frameWidget);
+    auto *toolBar = frame ? dynamic_cast<ZebToolBar *>(frame->getToolBar()) : nullptr;
+    return toolBar ? toolBar->widget() : nullptr;
 }
+} // namespace
 
 ZebFrameLayout::ZebFrameLayout(QWidget *frame, IZebFrameNavigator *navigator)
     : frameWidget(frame), navigatorW(dynamic_cast<QWidget *>(navigator))
@@ -29,6 +38,8 @@ void ZebFrameLayout::apply()
     box->setSpacing(1);
     if (frameWidget && !frameWidget->layout())
         frameWidget->setLayout(box);
+    if (QWidget *bar = toolBarWidgetOf(frameWidget))
+        box->setMenuBar(bar);
 }
 
 void ZebFrameLayout::addWidget(QWidget *widget)
@@ -116,6 +127,8 @@ void ZebNormalFrameLayout::apply()
     if (!navigatorW) {
         if (frameWidget && !frameWidget->layout())
             frameWidget->setLayout(stack);
+        if (QWidget *bar = toolBarWidgetOf(frameWidget))
+            stack->setMenuBar(bar);
         return;
     }
     const bool vertical = position == 1 || position == 2;

@@ -340,7 +340,8 @@ bool ZebGroup::insertAction(IZebAction *command, const QString &widgetName, cons
         if (combo) {
             combo->addAction(qAction, command->getIcon(IZebAction::NormalIcon), userData.isValid());
         } else if (builder) {
-            builder->setStyle(Qt::ToolButtonTextBesideIcon);
+            if (!builder->getCombo())
+                builder->setStyle(Qt::ToolButtonTextUnderIcon);
             if (ZebComboButton2 *combo2 = builder->createCombo(group))
                 combo2->addAction(command->getIcon(IZebAction::NormalIcon), command->getCaption(), userData.isValid());
         } else {

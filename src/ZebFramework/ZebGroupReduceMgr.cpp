@@ -257,7 +257,10 @@ void ZebGroupReduceMgr::onClickLockedOptionButton()
     if (!g)
         return;
     g->setProperty("ZebPopupRibbonGroupLocked", !g->property("ZebPopupRibbonGroupLocked").toBool());
-    g->hidePopup();
+    // Closes a pop-up of the kit still open over the group; the floating window itself
+    // (a plain frameless window) stays, or the pin could never hold it.
+    if (g->windowType() == Qt::Popup)
+        g->hidePopup();
 }
 
 void ZebGroupReduceMgr::onCurrentPageChanged(RibbonPage *newPage)

@@ -6,12 +6,9 @@
 #include "ZebMainToolBar.h"
 #include "ZebWorkSpaceFrame.h"
 
-#include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QHBoxLayout>
-#include <QTabBar>
-#include <QTimer>
 
 IZebUIFacade::~IZebUIFacade() = default;
 IZebMainForm::~IZebMainForm() = default;
@@ -31,37 +28,6 @@ void forEachFrame(ZebFrame *frame, F &&f)
         forEachFrame(frame->itemFrameAt(i), f);
 }
 } // namespace
-
-ZebMdiArea::ZebMdiArea(QWidget *parent) : QMdiArea(parent)
-{
-}
-
-void ZebMdiArea::childEvent(QChildEvent *event)
-{
-    QMdiArea::childEvent(event);
-    if (event->type() != QEvent::ChildAdded || !qobject_cast<QTabBar *>(event->child()))
-        return;
-    // The area wires its new tab bar after adding it: route close requests through
-    // tabCloseRequested once that is done, so the form decides what closes.
-    QPointer<QTabBar> bar = static_cast<QTabBar *>(event->child());
-    QTimer::singleShot(0, this, [this, bar] {
-        if (!bar)
-            return;
-        disconnect(bar, SIGNAL(tabCloseRequested(int)), this, nullptr);
-        connect(bar, &QTabBar::tabCloseRequested, this, &ZebMdiArea::tabCloseRequested, Qt::UniqueConnection);
-    });
-}
-
-ZebMdiSubWindow::ZebMdiSubWindow(QWidget *parent, Qt::WindowFlags flags) : QMdiSubWindow(parent, flags)
-{
-}
-
-void ZebMdiSubWindow::setChild(IZebMDIChild *c)
-{
-    child = c;
-    if (auto *w = dynamic_cast<QWidget *>(c))
-        setWidget(w);
-}
 
 ZebMDIChild::ZebMDIChild(IZebMainForm *form, IZebUIPluginFacadeManager *manager)
     : owner(form), facadeManager(manager), layout(new QHBoxLayout(this))

@@ -20,6 +20,9 @@
 
 namespace {
 const QString defaultDesktopName = QStringLiteral("DefaultDesktop");
+const QString desktopSection = QStringLiteral("Desktop");
+const QString geometryKey = QStringLiteral("Geometry");
+const QString stateKey = QStringLiteral("State");
 const QString blueThemeAction = QStringLiteral("Office2010Blue");
 const QString arrangeMessage = QStringLiteral("SetSlaveGroup_Hide");
 constexpr int checkedState = Qt::Checked;
@@ -73,6 +76,8 @@ void ZebMainForm::saveDesktop()
     QString name = getDesktopName();
     if (name.isEmpty())
         name = defaultDesktopName;
+    desktopSettings->setValue(desktopSection, geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+    desktopSettings->setValue(desktopSection, stateKey, QString::fromLatin1(saveState().toBase64()));
     desktopSettings->save(name, exePath());
 }
 
@@ -81,7 +86,17 @@ bool ZebMainForm::loadDesktop()
     QString name = getDesktopName();
     if (name.isEmpty())
         name = defaultDesktopName;
-    return desktopSettings->load(name, exePath());
+    if (!desktopSettings->load(name, exePath()))
+        return false;
+    const QByteArray geometry =
+        QByteArray::fromBase64(desktopSettings->value(desktopSection, geometryKey).toString().toLatin1());
+    const QByteArray state =
+        QByteArray::fromBase64(desktopSettings->value(desktopSection, stateKey).toString().toLatin1());
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (!state.isEmpty())
+        restoreState(state);
+    return true;
 }
 
 void ZebMainForm::setStatusTexts(QStringList &texts)

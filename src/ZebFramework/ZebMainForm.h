@@ -27,10 +27,12 @@ public:
     ~ZebMainForm() override;
 
     void initMainForm(const QString &homePath);
-    // Saves the desktop settings under getDesktopName() ("DefaultDesktop" when empty)
-    // in the program folder, or the user's configuration folder when that is not writable.
+    // Saves the desktop settings with the window's geometry and state under
+    // getDesktopName() ("DefaultDesktop" when empty) in the program folder, or in the
+    // user's configuration folder when that is not writable.
     void saveDesktop();
-    // Reads the saved desktop settings back (the user's copy first); false when none.
+    // Reads the saved desktop settings back (the user's copy first) and restores the
+    // window's geometry and state; false when there is none.
     bool loadDesktop();
 
     // IZebMainForm

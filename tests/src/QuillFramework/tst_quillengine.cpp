@@ -1,6 +1,9 @@
 #include <QuillEngine.h>
 #include <QuillWorkspaceFrame.h>
 
+#include <ZebFrameExtension.h>
+#include <ZebUIPluginList.h>
+
 #include <OrbAppInfo.h>
 #include <OrbCollector.h>
 #include <OrbSettings.h>
@@ -36,6 +39,7 @@ private slots:
     void registeredAsApplicationEngine();
     void workspaceFrameCreatedOnce();
     void workspaceWithoutPluginShowsNothing();
+    void workspaceShowsPluginItem();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -270,6 +274,60 @@ void tst_QuillEngine::workspaceWithoutPluginShowsNothing()
     // A single unknown name opens nothing and throws nothing.
     frame->openFrame(QStringLiteral("workspace|PDF"), QStringLiteral("x"));
     QCOMPARE(frame->getCurrentItem(), nullptr);
+}
+
+namespace {
+// A plug-in whose extension for "workspace" registers the item "PDF".
+class PdfExtension : public ZebFrameExtension
+{
+public:
+    explicit PdfExtension(ZebFrame *workspace) : workspace(workspace) {}
+    void registerFactories(QVector<IZebFrameFactory *> &factories) override
+    {
+        factories.append(new ZebFrameFactory<ZebFrame>(workspace, ZebFrame::NameRecord{QStringLiteral("PDF"), {}, {}, -1}));
+    }
+
+private:
+    ZebFrame *workspace;
+};
+
+class PdfPlugin : public ZebUIPlugin
+{
+public:
+    using ZebUIPlugin::ZebUIPlugin;
+    void registerExtensions() override
+    {
+        addExtension(QStringLiteral("workspace"), new PdfExtension(dynamic_cast<ZebFrame *>(owner)));
+    }
+};
+
+class PdfFacade : public IZebUIPluginFacade, public IZebUIPluginFacadeManager
+{
+public:
+    void initFacade(void *) override {}
+    IZebUIPlugin *createUIPlugin(IZebUIService *owner) override
+    {
+        auto *plugin = new PdfPlugin(owner);
+        plugin->registerExtensions();
+        return plugin;
+    }
+    QList<IZebUIPluginFacade *> getFacades() override { return {this}; }
+};
+} // namespace
+
+void tst_QuillEngine::workspaceShowsPluginItem()
+{
+    PdfFacade facade;
+    std::unique_ptr<OrbUtilityWorkSpaceFrame> frame(m_engine->getOrCreateWorkSpaceFrame());
+    frame->setFacadeManager(&facade);
+    frame->bind(nullptr);
+    ZebFrame *pdf = frame->getCurrentItem();
+    QVERIFY(pdf);
+    QCOMPARE(frame->getCurrentItemName(), QStringLiteral("PDF"));
+    QCOMPARE(pdf->getFrameURL(), QStringLiteral("workspace|PDF"));
+    QVERIFY(pdf->isActive());
+    frame->openFrame(QStringLiteral("workspace|PDF"), QStringLiteral("page=2"));
+    QCOMPARE(frame->getCurrentItem(), pdf);
 }
 
 QTEST_MAIN(tst_QuillEngine)

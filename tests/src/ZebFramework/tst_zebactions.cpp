@@ -8,6 +8,7 @@
 #include <RibbonPage.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
@@ -60,11 +61,25 @@ public:
 };
 Q_DECLARE_METATYPE(DemoCommand)
 
+// A command the ribbon shows as a widget (as the page-number editor is shown).
+class WidgetCommand : public OrbBaseAction
+{
+    Q_OBJECT
+public:
+    WidgetCommand() { setCommandWidget(new QLineEdit); }
+    WidgetCommand(const WidgetCommand &other) : OrbBaseAction(other) { setCommandWidget(new QLineEdit); }
+};
+Q_DECLARE_METATYPE(WidgetCommand)
+
 class tst_ZebActions : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { OrbBaseAction::registerCommandType<DemoCommand>("DemoCommand"); }
+    void initTestCase()
+    {
+        OrbBaseAction::registerCommandType<DemoCommand>("DemoCommand");
+        OrbBaseAction::registerCommandType<WidgetCommand>("WidgetCommand");
+    }
 
     void executionByName_data();
     void executionByName();
@@ -266,23 +281,27 @@ void tst_ZebActions::configurationCreatesAndSkips()
     QVERIFY(!config.parse("[1, 2]", &error));
     QVERIFY(config.parse(R"({"pages":[{"title":"Home","groups":[{"title":"G","commands":[
         {"class":"DemoCommand","caption":"Run","hint":"Runs","style":"small"},
-        {"class":"Missing"}]}]}]})", &error));
+        {"class":"Missing"}, {"class":"WidgetCommand"}]}]}]})", &error));
     QCOMPARE(config.pages().size(), 1);
-    QCOMPARE(config.pages().at(0).groups.at(0).commands.size(), 2);
+    QCOMPARE(config.pages().at(0).groups.at(0).commands.size(), 3);
     QCOMPARE(config.pages().at(0).groups.at(0).commands.at(0).style, int(Qt::ToolButtonTextBesideIcon));
 
     GridRibbon::RibbonBar bar;
     ZebRibbonBarBuilder builder(&bar);
     ZebActionContainer container;
     QTest::ignoreMessage(QtWarningMsg, "No command class named \"Missing\" is registered; the command is skipped.");
-    QCOMPARE(config.apply(&builder, &container), 1);
-    QCOMPARE(container.count(), 1);
+    QCOMPARE(config.apply(&builder, &container), 2);
+    QCOMPARE(container.count(), 2);
     auto *cmd = dynamic_cast<OrbBaseAction *>(container.findAction(QStringLiteral("DemoCommand")));
     QVERIFY(cmd);
     QCOMPARE(cmd->getCaption(), QStringLiteral("Run"));
     QCOMPARE(cmd->getQAction()->toolTip(), QStringLiteral("Runs"));
     GridRibbon::RibbonGroup *group = bar.findPage(QStringLiteral("Home"))->findGroup(QStringLiteral("G"));
-    QCOMPARE(group->actions(), (QList<QAction *>{cmd->getQAction()}));
+    QCOMPARE(group->actions().size(), 2);
+    QCOMPARE(group->actions().first(), cmd->getQAction());
+    auto *widgetCommand = dynamic_cast<OrbBaseAction *>(container.findAction(QStringLiteral("WidgetCommand")));
+    QVERIFY(widgetCommand && widgetCommand->commandWidget());
+    QCOMPARE(group->widgetForAction(group->actions().last()), widgetCommand->commandWidget());
     DemoCommand::s_runs = 0;
     DemoCommand::s_enabled = true;
     cmd->getQAction()->trigger(); // through the container, as a click does

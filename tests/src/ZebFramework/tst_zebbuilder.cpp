@@ -1,5 +1,6 @@
 #include "MessageLog.h"
 
+#include <DuxRibbonSystemPopup.h>
 #include <RibbonBar.h>
 #include <RibbonGroup.h>
 #include <RibbonPage.h>
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QWidgetAction>
 #include <QtTest>
@@ -69,6 +72,7 @@ private slots:
     void addSeparatorSettingForPopupGroup();
     void userSettingsWinAndAreWrittenToUserFolder();
     void recentDocuments();
+    void recentFileList();
 
 private:
     QTemporaryDir m_dir;
@@ -450,6 +454,28 @@ void tst_ZebBuilder::recentDocuments()
     // A list that cannot be written leaves no half file and answers false.
     QVERIFY(!ZebRecentDocuments::save(m_dir.path() + "/config/Gridlift/" + ZebRecentDocuments::fileName() + "/x", files));
     QVERIFY(QDir(m_dir.path() + "/config/Gridlift").entryList(QDir::Files).size() == 1);
+}
+
+void tst_ZebBuilder::recentFileList()
+{
+    DuxRibbonPageSystemRecentFileList list;
+    QSignalSpy open(&list, &DuxRibbonPageSystemRecentFileList::openRecentFile);
+    QSignalSpy removed(&list, &DuxRibbonPageSystemRecentFileList::deleteRecentFile);
+    list.updateRecentFileActions({"/docs/a.pdf", "/docs/b.png"});
+    QList<QToolButton *> buttons = list.findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(buttons.at(1)->text(), QStringLiteral("b.png"));
+    buttons.at(1)->click();
+    QCOMPARE(open.count(), 1);
+    QCOMPARE(open.at(0).at(0).toString(), QStringLiteral("/docs/b.png"));
+    buttons.at(0)->actions().first()->trigger();
+    QCOMPARE(removed.at(0).at(0).toString(), QStringLiteral("/docs/a.pdf"));
+    // Refreshing the list from a click on one of its own buttons, as opening a recent file does.
+    connect(&list, &DuxRibbonPageSystemRecentFileList::openRecentFile, &list,
+            [&list](const QString &file) { list.updateRecentFileActions({file}); });
+    buttons.at(0)->click();
+    QTRY_COMPARE(list.findChildren<QToolButton *>().size(), 1);
+    QCOMPARE(list.files(), QStringList{"/docs/a.pdf"});
 }
 
 QTEST_MAIN(tst_ZebBuilder)

@@ -8,6 +8,7 @@
 #include <ZebGroup.h>
 #include <ZebMenuBar.h>
 #include <ZebNetScapeSplitter.h>
+#include <ZebToolBar.h>
 #include <ZebToolBarBuilder.h>
 
 #include <QLabel>
@@ -103,10 +104,12 @@ private slots:
     void removePageDropsItsGroupRecords();
     void retranslateChangesRecordsOnly();
     void menuPathCreatesNestedMenusOnce();
+    void languageChangeRetitlesCommands();
     void normalLayoutPositions_data();
     void normalLayoutPositions();
     void normalLayoutWithoutNavigatorUsesStack();
     void normalLayoutKeepsCurrentWidget();
+    void toolBarWidgetOnTopOfFrame();
     void defaultLayoutAppends();
     void desktopSettingsFallBackToUserFolder();
     void desktopSettingsDamagedFileIgnored();
@@ -222,12 +225,15 @@ void tst_ZebFrames::switchingKeepsOrReleasesItems()
     pdf->release = false;
     QVERIFY(host.workspace->showItem(QStringLiteral("Sheet")));
     QVERIFY(pdf && pdf->isHidden());
+    QCOMPARE(host.pages(), QStringList({"Sheet"})); // the hidden item's page left the ribbon
     QCOMPARE(host.workspace->findItemFrame(QStringLiteral("PDF")), static_cast<IZebFrame *>(pdf.data()));
     QPointer<TestFrame> sheet = host.item(QStringLiteral("Sheet"));
     QVERIFY(host.workspace->showItem(QStringLiteral("PDF")));
     QCOMPARE(host.item(QStringLiteral("PDF")), pdf.data());
     QVERIFY(!pdf->isHidden());
     QVERIFY(!sheet); // released when hidden
+    QCOMPARE(host.pages(), QStringList({"PDF"}));
+    QCOMPARE(host.buttons(QStringLiteral("PDF")), QStringList({"PDF-a", "PDF-b"}));
     QCOMPARE(host.workspace->findItemFrame(QStringLiteral("Sheet")), nullptr);
     QVERIFY(host.workspace->showItem(QStringLiteral("PDF")));
     QVERIFY(!host.workspace->showItem(QStringLiteral("Unknown")));
@@ -428,6 +434,19 @@ void tst_ZebFrames::menuPathCreatesNestedMenusOnce()
     QCOMPARE(exportMenu->actions().size(), 1);
 }
 
+void tst_ZebFrames::languageChangeRetitlesCommands()
+{
+    Host host({{QStringLiteral("PDF")}});
+    TestFrame *pdf = host.item(QStringLiteral("PDF"));
+    QAction *a = pdf->getActionContainer()->entryAt(0).qAction;
+    a->setText(QStringLiteral("stale"));
+    a->setToolTip(QStringLiteral("stale"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(pdf, &change);
+    QCOMPARE(a->text(), QStringLiteral("PDF-a"));
+    QCOMPARE(a->toolTip(), QStringLiteral("PDF-a"));
+}
+
 void tst_ZebFrames::normalLayoutPositions_data()
 {
     QTest::addColumn<int>("position");
@@ -502,6 +521,41 @@ void tst_ZebFrames::normalLayoutKeepsCurrentWidget()
     QCOMPARE(layout.stackLayout()->count(), 1);
     QCOMPARE(layout.stackLayout()->widget(0), b);
     QVERIFY(a->parent() == &frame); // taken out, not deleted
+}
+
+namespace {
+class ToolBarFrame : public ZebFrame
+{
+public:
+    bool navigated = false;
+    TestNavigator *nav = nullptr;
+    IZebToolBar *createToolBar() override { return new ZebToolBar(getActionContainer(), nullptr); }
+    IZebFrameNavigator *createFrameNavigator() override { return navigated ? (nav = new TestNavigator) : nullptr; }
+    IZebFrameLayout *createFrameLayout() override { return new ZebNormalFrameLayout(this, nav, 1, false); }
+    void initialize() override
+    {
+        getActionContainer()->addAction(new NamedCommand(QStringLiteral("x")));
+        toolBar->addAction(QStringLiteral("Home"), QStringLiteral("G"), QStringLiteral("x"));
+    }
+};
+} // namespace
+
+void tst_ZebFrames::toolBarWidgetOnTopOfFrame()
+{
+    ToolBarFrame plain;
+    plain.initFrame(nullptr, nullptr, QString());
+    auto *toolBar = static_cast<ZebToolBar *>(plain.getToolBar());
+    auto *layout = static_cast<ZebNormalFrameLayout *>(plain.getFrameLayout());
+    QCOMPARE(plain.QWidget::layout(), static_cast<QLayout *>(layout->stackLayout()));
+    QCOMPARE(layout->stackLayout()->menuBar(), static_cast<QWidget *>(toolBar->widget()));
+    QCOMPARE(toolBar->widget()->actions().size(), 1);
+
+    ToolBarFrame navigated;
+    navigated.navigated = true;
+    navigated.initFrame(nullptr, nullptr, QString());
+    auto *boxed = static_cast<ZebNormalFrameLayout *>(navigated.getFrameLayout());
+    QCOMPARE(boxed->boxLayout()->menuBar(),
+             static_cast<QWidget *>(static_cast<ZebToolBar *>(navigated.getToolBar())->widget()));
 }
 
 void tst_ZebFrames::defaultLayoutAppends()

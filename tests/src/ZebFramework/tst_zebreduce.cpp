@@ -10,6 +10,7 @@
 #include <ZebReduedGroupWidget.h>
 #include <ZebToolBarBuilder.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCursor>
 #include <QDir>
@@ -81,6 +82,7 @@ private slots:
     void reducedGroupPopsUpAsWidget();
     void pinnedReducedWidgetSurvivesCommand();
     void builderLockGroupPopup();
+    void floatingModePinsReducedGroup();
 };
 
 void tst_ZebReduce::initTestCase()
@@ -314,6 +316,52 @@ void tst_ZebReduce::builderLockGroupPopup()
     w.builder->lockGroupPopup("Home", "Tools", false);
     QVERIFY(!w.popup()->isLocked());
     QVERIFY(!popupGroup->isVisible());
+}
+
+void tst_ZebReduce::floatingModePinsReducedGroup()
+{
+    qApp->setProperty("ZebDuxRibbonStyle", true); // read when the managers are made
+    RibbonMainWindow window;
+    window.resize(1400, 400);
+    ZebRibbonBarBuilder builder(window.ribbonBar());
+    for (const char *groupName : {"A", "B", "C", "D"})
+        for (int i = 0; i < 6; ++i)
+            builder.addAction("Home", groupName, new QAction(QStringLiteral("%1 %2").arg(groupName).arg(i), &window),
+                              QString(), large, 0, QString(), false);
+    builder.addPage("Other", QString());
+    builder.ensureGroup("Other", "E", QString(), true, true);
+    qApp->setProperty("ZebDuxRibbonStyle", QVariant());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ZebGroup *d = builder.findGroup("Home", "D");
+    auto *mgr = qobject_cast<ZebGroupReduceMgr *>(d->getReduceManager());
+    QVERIFY(mgr->isFloatingMode());
+    RibbonGroup *g = d->ribbonGroup();
+    window.resize(250, 400);
+    QTRY_VERIFY(g->isReduced());
+    QTRY_VERIFY(mgr->getReducedButton());
+
+    QAbstractButton *pageButton = mgr->getReducedButton();
+    QCursor::setPos(pageButton->mapToGlobal(QPoint(5, 5)));
+    QTest::mouseClick(pageButton, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(g->isVisible());
+    QVERIFY(g->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(g->property("ZebRibbonReducedPopup").toBool());
+    QVERIFY(g->isOptionButtonVisible());
+
+    g->optionButtonAction()->trigger(); // the pin
+    QVERIFY(g->property("ZebPopupRibbonGroupLocked").toBool());
+    QVERIFY(g->isVisible());
+    QCursor::setPos(window.mapToGlobal(QPoint(300, 380)));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(g, &leave);
+    QTest::qWait(700);
+    QVERIFY(g->isVisible());
+
+    // A page change unpins and hides it (the builder's group lock is off).
+    window.ribbonBar()->setCurrentPageIndex(1);
+    QTRY_VERIFY(!g->isVisible());
+    QVERIFY(!g->property("ZebPopupRibbonGroupLocked").toBool());
 }
 
 QTEST_MAIN(tst_ZebReduce)

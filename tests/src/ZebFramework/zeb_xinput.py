@@ -139,6 +139,10 @@ def scenario_wide(s):
     # The title strip of Tools opens its pop-up group with the pop-up-only commands.
     s.click(tools["popup"]["strip"])
     st = s.wait(lambda st: group(st, "Tools")["popup"]["visible"], "the Tools pop-up from its title strip")
+    popup = group(st, "Tools")["popup"]
+    check(popup["rect"]["y"] >= tools["rect"]["y"] + tools["rect"]["h"], "the pop-up group is not below its group")
+    check(popup["pin"], "no pin on the pop-up group")
+    s.shot("zeb-popup-group")
     s.click(button(group(st, "Tools")["popup"]["buttons"], "DemoSettings"))
     s.wait(lambda st: st["lastCommand"] == "DemoSettings", "DemoSettings run from the pop-up")
     s.move(700, 700)

@@ -1,6 +1,4 @@
-#include "OrbUtilityFrames.h"
-
-#include "ZebMDIChild.h"
+#include "OrbUtilityMainForm.h"
 
 #include <RibbonBackstageView.h>
 #include <RibbonBar.h>
@@ -9,15 +7,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMetaObject>
-
-void OrbUtilityModuleFrame::initialize()
-{
-    setContextMenuPolicy(Qt::CustomContextMenu);
-}
-
-void OrbUtilityWorkSpaceFrame::initialize()
-{
-}
 
 QAction *OrbUtilityMainForm::createSystemButton(const QIcon &icon, const QString &caption, const QString &name)
 {
