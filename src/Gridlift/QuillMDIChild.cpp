@@ -1,7 +1,7 @@
 #include "QuillMDIChild.h"
 
 #include <OrbUtilityApp.h>
-#include <OrbUtilityFrames.h>
+#include <OrbUtilityWorkSpaceFrame.h>
 #include <QuillEngine.h>
 
 QuillMDIChild::QuillMDIChild(IZebMainForm *owner, IZebUIPluginFacadeManager *facadeManager, int)

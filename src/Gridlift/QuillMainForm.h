@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OrbUtilityFrames.h>
+#include <OrbUtilityMainForm.h>
 
 #include <QSize>
 

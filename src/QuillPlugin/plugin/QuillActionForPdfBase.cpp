@@ -5,7 +5,7 @@
 #include <OrbPDFPreviewFrame.h>
 #include <OrbPdfViewer.h>
 #include <OrbUtilityApp.h>
-#include <OrbUtilityFrames.h>
+#include <OrbUtilityWorkSpaceFrame.h>
 #include <QuillEngine.h>
 
 QuillActionForPdfBase::QuillActionForPdfBase()

@@ -10,6 +10,7 @@
 #include <OrbPdfViewer.h>
 #include <OrbUtilityApp.h>
 #include <QuillEngine.h>
+#include <IZebUIPlugin.h>
 #include <ZebActionContainer.h>
 #include <ZebFrameLayout.h>
 #include <ZebMainToolBar.h>

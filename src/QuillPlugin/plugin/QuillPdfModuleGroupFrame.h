@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OrbUtilityFrames.h>
+#include <OrbUtilityModuleFrame.h>
 
 #include <QString>
 
