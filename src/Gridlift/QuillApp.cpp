@@ -3,6 +3,7 @@
 #include "OrbRibbonStyle.h"
 #include "QuillGuideDialog.h"
 #include "QuillMainForm.h"
+#include "QuillStartupTrace.h"
 #include "QuillUiProbe.h"
 
 #include <OrbAppInfo.h>
@@ -63,8 +64,10 @@ int QuillApp::runApp()
         OrbLog::logInfo(QStringLiteral("Another instance runs; the start file was handed to it."));
         return -1;
     }
+    QuillStartupTrace::mark("can-run");
     if (!InitApp())
         return -1;
+    QuillStartupTrace::mark("init-app");
     // The collaboration library reads the service address from the settings itself;
     // handing it over keeps a changed setting in step.
     if (OrbCWLogin *login = IOrbSingleton<OrbCollaborator>::getInstance()->loginManager())
@@ -82,13 +85,18 @@ int QuillApp::runApp()
 
     if (auto *mainForm = qobject_cast<QuillMainForm *>(getMainForm())) {
         mainForm->initMainForm(exePath());
+        QuillStartupTrace::mark("main-form");
         if (hasIcon)
             mainForm->setWindowIcon(QIcon(iconPath));
         mainForm->showAsLastTime();
+        QuillStartupTrace::mark("shown-with-plugin");
+        QuillStartupTrace::watchFirstPage(mainForm);
         if (hasIcon)
             setWindowIcon(QIcon(iconPath));
-        if (!m_strStartFile.isEmpty())
+        if (!m_strStartFile.isEmpty()) {
             mainForm->openDocumentFile(m_strStartFile, 0, QString(), QString());
+            QuillStartupTrace::mark("document-opened");
+        }
         else if (engine && engine->getNeedShowGuide())
             QuillGuideDialog::showGuide(mainForm);
     }

@@ -1,4 +1,5 @@
 #include "QuillApp.h"
+#include "QuillStartupTrace.h"
 
 #include <QTranslator>
 #include <QVector>
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    QuillStartupTrace::instance();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QuillApp app(argc, argv, QT_VERSION);
@@ -23,6 +25,7 @@ int main(int argc, char *argv[])
             translators.push_back(std::move(translator));
     }
 
+    QuillStartupTrace::mark("application");
     const int result = app.runApp();
     for (auto it = translators.rbegin(); it != translators.rend(); ++it)
         QCoreApplication::removeTranslator(it->get());

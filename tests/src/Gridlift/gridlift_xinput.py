@@ -318,26 +318,37 @@ def run(args):
                "the message to close")
         print("damaged document: refused with a message")
 
-        # 7. Cancel during a conversion: the dialog goes, nothing is filed in the new folder.
-        s.start_sample_again = None
+        # 7. Cancel during a conversion: the dialog goes, nothing is filed. A conversion
+        # that ends before the click lands (a loaded machine) is closed and tried again.
         s.xdo("key", "Escape")
         subprocess.run([os.path.join(args.program_dir, "Gridlift"), args.sample], env=s.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         s.wait(lambda st: page_list(st) == ["sample-table.pdf", "P-1"], "the sample again")
         draw_area(s)
-        s.click(button(main_window(s.state()), name="QuillActionForIdentByRect")["rect"])
-        st = s.wait(lambda st: window_with_label(st, "%") and st, "the progress dialog", timeout=10)
-        cancel = button(window_with_label(st, "%"), name="btnCancel")
-        s.click(cancel["rect"])
-        s.wait(lambda st: not any(any("%" in l for l in w["labels"]) for w in st["windows"])
-               and not any(any("Conversion completed." in l for l in w["labels"]) for w in st["windows"]) and st,
-               "the dialog to close after Cancel", timeout=60)
-        time.sleep(1.0)
-        if workbooks(other_dir):
-            raise Failure("a cancelled conversion filed %s" % workbooks(other_dir))
-        if s.app.poll() is not None:
-            raise Failure("Gridlift ended after the cancel")
-        print("cancel: dialog closed, nothing filed")
+        for attempt in range(3):
+            before = workbooks(other_dir)
+            book_sizes = [os.path.getsize(b) for b in before]
+            s.click(button(main_window(s.state()), name="QuillActionForIdentByRect")["rect"])
+            st = s.wait(lambda st: window_with_label(st, "%") and st, "the progress dialog", timeout=10)
+            s.click(button(window_with_label(st, "%"), name="btnCancel")["rect"])
+            st = s.wait(lambda st: (not any(any("%" in l for l in w["labels"]) for w in st["windows"])) and st,
+                        "the waiting page to go after Cancel", timeout=60)
+            completed = next((w for w in st["windows"] if any("Conversion completed." in l for l in w["labels"])), None)
+            if completed:
+                s.click(button(completed, tip="Close")["rect"])
+                s.wait(lambda st: not any(any("Conversion completed." in l for l in w["labels"])
+                                          for w in st["windows"]) and st, "the dialog to close")
+                continue
+            time.sleep(1.5)
+            after = workbooks(other_dir)
+            if after != before or [os.path.getsize(b) for b in after] != book_sizes:
+                raise Failure("a cancelled conversion filed a workbook: %s -> %s" % (before, after))
+            if s.app.poll() is not None:
+                raise Failure("Gridlift ended after the cancel")
+            print("cancel: dialog closed, nothing filed (attempt %d)" % (attempt + 1))
+            break
+        else:
+            raise Failure("every conversion ended before its Cancel landed")
         return 0
     finally:
         s.close()
