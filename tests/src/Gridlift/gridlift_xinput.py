@@ -62,6 +62,8 @@ class Session:
         if scale:
             self.env["QT_SCALE_FACTOR"] = str(scale)
         self.settings = os.path.join(self.home, ".config", "Gridlift", "Gridlift.ini")
+        # The probe reports device-independent pixels; xdotool moves in the screen's own.
+        self.scale = float(scale) if scale else 1.0
         self.app = None
 
     def write_settings(self, lines):
@@ -88,20 +90,23 @@ class Session:
     def xdo(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
 
+    def px(self, *values):
+        return [int(v * self.scale) for v in values]
+
     def click(self, rect, button=1):
         x, y = centre(rect)
-        self.xdo("mousemove", "--sync", x, y)
+        self.xdo("mousemove", "--sync", *self.px(x, y))
         time.sleep(0.2)
         self.xdo("click", button)
         time.sleep(0.3)
 
     def drag(self, start, end, steps=15):
-        self.xdo("mousemove", "--sync", *start)
+        self.xdo("mousemove", "--sync", *self.px(*start))
         time.sleep(0.15)
         self.xdo("mousedown", 1)
         for i in range(1, steps + 1):
-            self.xdo("mousemove", start[0] + (end[0] - start[0]) * i // steps,
-                     start[1] + (end[1] - start[1]) * i // steps)
+            self.xdo("mousemove", *self.px(start[0] + (end[0] - start[0]) * i // steps,
+                                           start[1] + (end[1] - start[1]) * i // steps))
             time.sleep(0.03)
         self.xdo("mouseup", 1)
         time.sleep(0.4)
