@@ -335,7 +335,17 @@ def run(args):
             book_sizes = [os.path.getsize(b) for b in before]
             s.click(button(main_window(s.state()), name="QuillActionForIdentByRect")["rect"])
             st = s.wait(lambda st: window_with_label(st, "%") and st, "the progress dialog", timeout=10)
-            s.click(button(window_with_label(st, "%"), name="btnCancel")["rect"])
+            waiting = window_with_label(st, "%")
+            cancel = button(waiting, name="btnCancel")["rect"]
+            s.xdo("mousemove", "--sync", *s.px(*centre(cancel)))
+            # At 100 % the workbook is filed already: too late for a cancel to mean anything.
+            if any("100%" in l for l in window_with_label(s.state(), "%")["labels"]):
+                s.wait(lambda st: window_with_label(st, "Conversion completed."), "Conversion completed.", timeout=60)
+                s.click(button(window_with_label(s.state(), "Conversion completed."), tip="Close")["rect"])
+                s.wait(lambda st: not any(any("Conversion completed." in l for l in w["labels"])
+                                          for w in st["windows"]) and st, "the dialog to close")
+                continue
+            s.xdo("click", 1)
             st = s.wait(lambda st: (not any(any("%" in l for l in w["labels"]) for w in st["windows"])) and st,
                         "the waiting page to go after Cancel", timeout=60)
             completed = next((w for w in st["windows"] if any("Conversion completed." in l for l in w["labels"])), None)
