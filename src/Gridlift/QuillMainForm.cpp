@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QScreen>
 #include <QSettings>
@@ -53,9 +54,12 @@ QuillMainForm::QuillMainForm()
 QuillMainForm::~QuillMainForm()
 {
     qApp->removeEventFilter(this);
-    // Children first: their frames run code of the plug-in that the facade unloads.
+    // Children first: their frames run code of the plug-in that the facade unloads, and
+    // take their items off the ribbon through the builder the base deletes. A closed
+    // sub-window waiting for its deferred delete is no longer listed by the MDI area, so
+    // all of them are found as children.
     disconnect(mdiArea, nullptr, this, nullptr);
-    const auto windows = mdiArea->subWindowList();
+    const auto windows = mdiArea->findChildren<QMdiSubWindow *>();
     qDeleteAll(windows);
     delete m_pUIFacade;
 }
