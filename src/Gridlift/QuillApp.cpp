@@ -27,8 +27,6 @@ QuillApp::QuillApp(int &argc, char **argv, int flags)
     setOrganizationName(appBrand());
     setApplicationVersion(OrbAppInfo::versionText());
     setDesktopFileName(QStringLiteral("gridlift"));
-    // Before anything logs: messages before the log exists are dropped.
-    OrbLog::initLog(OrbLog::defaultLogPath().toUtf8().constData(), OrbLog::defaultLogLevel());
     connect(this, &OrbUtilityApp::sigOpenRequested, this, &QuillApp::slotOpenRequested);
 }
 
@@ -60,10 +58,11 @@ int QuillApp::runApp()
     const bool hasIcon = QFileInfo::exists(iconPath);
     if (hasIcon)
         setWindowIcon(QIcon(iconPath));
-    if (!CanRun()) {
-        OrbLog::logInfo(QStringLiteral("Another instance runs; the start file was handed to it."));
+    // A later start hands its file over and ends before it opens the log, which each
+    // start truncates: the running instance's log stays whole.
+    if (!CanRun())
         return -1;
-    }
+    OrbLog::initLog(OrbLog::defaultLogPath().toUtf8().constData(), OrbLog::defaultLogLevel());
     QuillStartupTrace::mark("can-run");
     if (!InitApp())
         return -1;

@@ -305,6 +305,10 @@ def run(args):
         if second.returncode == 0:
             raise Failure("the second start ran a window of its own")
         s.wait(lambda st: page_list(st) == ["app.png", "P-1"], "the handed-over picture")
+        log = os.path.join(s.home, ".local", "share", "Gridlift", "Gridlift.log")
+        with open(log, errors="replace") as f:
+            if "Filed" not in f.read():
+                raise Failure("the second start emptied the running instance's log %s" % log)
         s.shot("08-handed-over")
         print("second start: handed app.png over and ended with %d" % second.returncode)
 
