@@ -2,6 +2,7 @@
 
 #include "OrbEngine.h"
 #include "OrbSettings.h"
+#include "OrbSingleInstance.h"
 
 #include <QAtomicPointer>
 #include <QPointer>
@@ -57,4 +58,51 @@ QString OrbUtilityApp::getDeviceId()
         OrbSettings::setValue(OrbSettings::DeviceId, id);
     }
     return id;
+}
+
+OrbUtilityApp::OrbUtilityApp(int &argc, char **argv, int flags)
+    : QApplication(argc, argv, flags)
+{
+}
+
+OrbUtilityApp::~OrbUtilityApp() = default;
+
+OrbUtilityApp *OrbUtilityApp::instance()
+{
+    return qobject_cast<OrbUtilityApp *>(QCoreApplication::instance());
+}
+
+bool OrbUtilityApp::CanRun()
+{
+    m_instance = new OrbSingleInstance(appName(), this);
+    if (m_instance->sendToRunning(m_startFile))
+        return false;
+    // Without the socket the program still runs, only without the hand-over.
+    m_instance->listen();
+    connect(m_instance, &OrbSingleInstance::fileRequested, this, &OrbUtilityApp::sigOpenRequested);
+    return true;
+}
+
+bool OrbUtilityApp::InitApp()
+{
+    m_engine = createEngine();
+    if (!m_engine)
+        return false;
+    setOrbEngine(m_engine);
+    m_mainForm = createMainForm();
+    if (!m_mainForm) {
+        FreeApp();
+        return false;
+    }
+    setMainForm(m_mainForm);
+    return true;
+}
+
+void OrbUtilityApp::FreeApp()
+{
+    delete m_mainForm;
+    m_mainForm = nullptr;
+    setMainForm(nullptr);
+    delete m_engine;
+    m_engine = nullptr;
 }

@@ -98,6 +98,10 @@ void QuillIdentForRectWorker::doWork()
     }
     emit sigIdentityStep(4);
 
+    if (m_cancelled) {
+        removePicture();
+        return;
+    }
     if (!sendRequest()) {
         const QString message = QStringLiteral("Identity failed.");
         emit sigIdentityError(message);
@@ -153,6 +157,7 @@ void QuillIdentForRectWorker::removePicture()
 
 void QuillIdentForRectWorker::slotCancel()
 {
+    m_cancelled = true;
     if (m_pClient)
         m_pClient->cancelRecognition();
 }
@@ -161,6 +166,12 @@ void QuillIdentForRectWorker::slotPageOcred(QString fileName, int pageIndex, QSt
 {
     Q_UNUSED(fileName)
     Q_UNUSED(pageIndex)
+    if (m_cancelled) {
+        // The user cancelled: the recognised workbook is not filed into the save folder.
+        QFile::remove(ocredResultFileName);
+        OrbLog::logInfo(QStringLiteral("A result arrived after the cancel; not filed."));
+        return;
+    }
     QuillEngine *quillEngine = engine();
     QString saveFolder = quillEngine ? quillEngine->getSavePath() : QString();
     // An empty setting means the default save folder, never the current folder.

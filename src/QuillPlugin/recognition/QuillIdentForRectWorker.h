@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+
+#include <atomic>
 #include <QString>
 
 class OrbOCRClient;
@@ -37,6 +39,7 @@ signals:
 
 public slots:
     void doWork();
+    // Cancels the recognition; a result arriving later is dropped, not filed.
     void slotCancel();
     void slotPageOcred(QString fileName, int pageIndex, QString ocredResultFileName);
     void slotIdentityFinished(QString fileName);
@@ -54,4 +57,6 @@ private:
     QString m_strResultPath;
     QString m_strPicturePath;
     int m_filedPauseMs = 500;
+    // Set by slotCancel (from the GUI thread): a result that arrives afterwards is not filed.
+    std::atomic<bool> m_cancelled{false};
 };

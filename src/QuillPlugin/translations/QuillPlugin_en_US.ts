@@ -20,4 +20,18 @@
     <name>QuillProgressDialog</name>
     <message><source>Close</source><translation>Close</translation></message>
 </context>
+<context>
+    <name>QuillActionForOpenFile</name>
+    <message><source>Open File...</source><translation>Open File...</translation></message>
+    <message><source>PDF (*.pdf);;Images (*.png *.bmp *.jpg *.jpeg *.gif)</source><translation>PDF (*.pdf);;Images (*.png *.bmp *.jpg *.jpeg *.gif)</translation></message>
+</context>
+<context>
+    <name>QuillPdfModuleGroupFrame</name>
+    <message><source>Open File...</source><translation>Open File...</translation></message>
+    <message><source>PDF (*.pdf);;Images (*.png *.bmp *.jpg *.jpeg)</source><translation>PDF (*.pdf);;Images (*.png *.bmp *.jpg *.jpeg)</translation></message>
+</context>
+<context>
+    <name>QuillActionForIdentByRect</name>
+    <message><source>Convert</source><translation>Convert</translation></message>
+</context>
 </TS>

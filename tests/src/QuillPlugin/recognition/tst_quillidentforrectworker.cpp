@@ -169,6 +169,27 @@ private slots:
         QVERIFY(eventActions().contains("Convert/Convert successful!"));
     }
 
+    // A result that arrives after the user cancelled is dropped: nothing is filed.
+    void resultAfterCancelIsNotFiled()
+    {
+        QuillIdentForRectWorker worker(m_frame, m_pdf);
+        QSignalSpy errors(&worker, &QuillIdentForRectWorker::sigIdentityError);
+        QSignalSpy steps(&worker, &QuillIdentForRectWorker::sigIdentityStep);
+        const QString download = m_dir.filePath("late.xlsx");
+        QFile late(download);
+        QVERIFY(late.open(QIODevice::WriteOnly));
+        late.write("not even a workbook");
+        late.close();
+        const QStringList before = QDir(m_dir.filePath("save")).entryList(QDir::Files);
+        worker.slotCancel();
+        worker.slotPageOcred(m_pdf, 0, download);
+        QCOMPARE(QDir(m_dir.filePath("save")).entryList(QDir::Files), before);
+        QCOMPARE(steps.count(), 0);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(worker.resultPath().isEmpty());
+        QVERIFY(!QFile::exists(download));
+    }
+
     void missingDownloadIsReported()
     {
         QuillIdentForRectWorker worker(m_frame, m_pdf);

@@ -1,0 +1,397 @@
+#!/usr/bin/python3
+"""Gridlift as a user meets it: a private Xvfb, real input through xdotool.
+
+Starts Gridlift on the sample table document, drags an identification area over
+the page in the viewer, converts from the ribbon and from the viewer's context
+menu, waits for "Conversion completed.", closes the dialog and reads the filed
+workbook with openpyxl. Then: the options dialog changes the save folder, a
+second start hands its file to the running one, a damaged document is refused
+with a message, and a conversion is cancelled. With --shots, screenshots of the
+steps are saved there. Exit code 77 (skip) without Xvfb or xdotool.
+"""
+import argparse
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+def centre(rect):
+    return rect["x"] + rect["w"] // 2, rect["y"] + rect["h"] // 2
+
+
+class Session:
+    def __init__(self, program_dir, xshot, shots, width=1400, height=900, scale=None):
+        self.program_dir = program_dir
+        self.xshot = xshot
+        self.shots = shots
+        # A short folder: the instance socket lives in it and socket paths are short.
+        self.home = tempfile.mkdtemp(prefix="gridlift-xinput-", dir="/tmp")
+        self.probe = os.path.join(self.home, "probe.json")
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read_fd)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb",
+                        HOME=self.home, XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                        GRIDLIFT_UI_PROBE=self.probe)
+        self.env.pop("GRIDLIFT_SETTINGS_FILE", None)
+        self.env.pop("QT_SCALE_FACTOR", None)
+        if scale:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
+        self.settings = os.path.join(self.home, ".config", "Gridlift", "Gridlift.ini")
+        # The probe reports device-independent pixels; xdotool moves in the screen's own.
+        self.scale = float(scale) if scale else 1.0
+        self.app = None
+
+    def write_settings(self, lines):
+        os.makedirs(os.path.dirname(self.settings), exist_ok=True)
+        with open(self.settings, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def start(self, *args):
+        self.app = subprocess.Popen([os.path.join(self.program_dir, "Gridlift"), *args], env=self.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        return self.app
+
+    def close(self):
+        for proc in (self.app, self.xvfb):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    # --- input ---
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
+
+    def px(self, *values):
+        return [int(v * self.scale) for v in values]
+
+    def click(self, rect, button=1):
+        x, y = centre(rect)
+        self.xdo("mousemove", "--sync", *self.px(x, y))
+        time.sleep(0.2)
+        self.xdo("click", button)
+        time.sleep(0.3)
+
+    def drag(self, start, end, steps=15):
+        self.xdo("mousemove", "--sync", *self.px(*start))
+        time.sleep(0.15)
+        self.xdo("mousedown", 1)
+        for i in range(1, steps + 1):
+            self.xdo("mousemove", *self.px(start[0] + (end[0] - start[0]) * i // steps,
+                                           start[1] + (end[1] - start[1]) * i // steps))
+            time.sleep(0.03)
+        self.xdo("mouseup", 1)
+        time.sleep(0.4)
+
+    def key(self, *keys):
+        for k in keys:
+            self.xdo("key", "--delay", 60, k)
+            time.sleep(0.15)
+
+    def type(self, text):
+        self.xdo("type", "--delay", 20, text)
+        time.sleep(0.2)
+
+    # --- state ---
+    def state(self):
+        try:
+            with open(self.probe) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def wait(self, predicate, what, timeout=20.0):
+        deadline = time.time() + timeout
+        last = {}
+        while time.time() < deadline:
+            if self.app and self.app.poll() is not None:
+                raise Failure("Gridlift exited (%s) while waiting for %s: %s"
+                              % (self.app.returncode, what, self.app.stderr.read().decode()[-2000:]))
+            last = self.state()
+            try:
+                result = predicate(last) if last else None
+                if result:
+                    return result
+            except (KeyError, IndexError, TypeError, StopIteration):
+                pass
+            time.sleep(0.15)
+        raise Failure("timed out waiting for %s; last state: %s" % (what, json.dumps(last)[:3000]))
+
+    def shot(self, name):
+        if not self.shots:
+            return
+        time.sleep(0.3)
+        subprocess.run([self.xshot, os.path.join(self.shots, name + ".png")], env=self.env, check=False,
+                       stderr=subprocess.DEVNULL)
+
+
+# --- what the probe reports ---
+def main_window(state):
+    return next(w for w in state["windows"] if w["class"] == "QuillMainForm")
+
+
+def window_with_label(state, text):
+    return next(w for w in state["windows"] if any(text in l for l in w["labels"]))
+
+
+def dialog(state, cls):
+    return next(w for w in state["windows"] if w["class"] == cls)
+
+
+def button(window, name=None, text=None, tip=None):
+    for b in window["buttons"]:
+        if (name is None or b["name"] == name) and (text is None or b["text"] == text) \
+                and (tip is None or b["tip"] == tip):
+            return b
+    raise KeyError("no button %s/%s/%s" % (name, text, tip))
+
+
+def page_list(state):
+    return [i["text"] for i in main_window(state)["trees"][0]]
+
+
+def workbooks(folder):
+    return sorted(glob.glob(os.path.join(folder, "*.xlsx")))
+
+
+def read_cells(path):
+    from openpyxl import load_workbook
+    book = load_workbook(path, read_only=True)
+    sheets = []
+    for ws in book.worksheets:
+        sheets.append([[("" if c is None else str(c)) for c in row] for row in ws.iter_rows(values_only=True)])
+    return sheets
+
+
+EXPECTED_ROWS = [
+    ["Item", "Quantity", "Unit price", "Total"],
+    ["Paper", "12", "4.50", "54.00"],
+    ["Pencils", "30", "0.80", "24.00"],
+    ["Folders", "8", "2.25", "18.00"],
+    ["Staples", "5", "1.90", "9.50"],
+    ["Envelopes", "40", "0.15", "6.00"],
+]
+
+
+def normalise(value):
+    # A number cell may come back as 4.5 for "4.50" and 12 for "12": compare as numbers then.
+    try:
+        return "%.2f" % float(value)
+    except ValueError:
+        return value.strip()
+
+
+def check_table(sheet, where):
+    rows = [[normalise(c) for c in row if c != ""] for row in sheet]
+    rows = [r for r in rows if r]
+    expected = [[normalise(c) for c in row] for row in EXPECTED_ROWS]
+    if rows != expected:
+        raise Failure("%s holds %s, expected %s" % (where, rows, expected))
+
+
+def draw_area(s):
+    st = s.wait(lambda st: main_window(st)["viewer"]["page"]["w"] > 100 and st, "the shown page")
+    page = main_window(st)["viewer"]["page"]
+    start = (page["x"] + page["w"] * 3 // 100, page["y"] + page["h"] * 3 // 100)
+    end = (page["x"] + page["w"] * 97 // 100, page["y"] + page["h"] * 97 // 100)
+    before = main_window(st)["viewer"]["items"]
+    s.drag(start, end)
+    s.wait(lambda st: main_window(st)["viewer"]["items"] > before or (before > 1 and st), "the drawn area")
+    return (start[0] + end[0]) // 2, (start[1] + end[1]) // 2
+
+
+def convert_and_close(s, shots_prefix):
+    s.wait(lambda st: window_with_label(st, "%"), "the progress dialog", timeout=10)
+    s.shot(shots_prefix + "-progress")
+    st = s.wait(lambda st: window_with_label(st, "Conversion completed.") and st, "Conversion completed.",
+                timeout=180)
+    s.shot(shots_prefix + "-completed")
+    done = window_with_label(st, "Conversion completed.")
+    s.click(button(done, tip="Close")["rect"])
+    s.wait(lambda st: not any("Conversion completed." in l for w in st["windows"] for l in w["labels"]) and st,
+           "the dialog to close")
+
+
+def run(args):
+    s = Session(args.program_dir, args.xshot, args.shots)
+    save_dir = os.path.join(s.home, "tables")
+    other_dir = os.path.join(s.home, "other tables")
+    s.write_settings(["[Option]", "SavePath=" + save_dir, "[GUIDE]", "nextShow=false"])
+    try:
+        # 1. Start with a start file; the page list names it and page 1 is shown.
+        s.start(args.sample)
+        s.wait(lambda st: page_list(st) == ["sample-table.pdf", "P-1"], "the opened document")
+        s.wait(lambda st: button(main_window(st), name="QuillActionForIdentByRect")["enabled"], "an enabled Convert")
+        s.shot("01-main-window")
+
+        # 2. Drag an area over the table, convert from the ribbon.
+        inside = draw_area(s)
+        s.shot("02-drawn-area")
+        s.click(button(main_window(s.state()), name="QuillActionForIdentByRect")["rect"])
+        convert_and_close(s, "03")
+        books = workbooks(save_dir)
+        if [os.path.basename(b) for b in books] != ["sample-table.xlsx"]:
+            raise Failure("filed workbooks: %s" % books)
+        sheets = read_cells(books[0])
+        check_table(sheets[-1], "the filed workbook")
+        print("ribbon conversion: %s, %d sheet(s), table as expected" % (books[0], len(sheets)))
+
+        # 3. The viewer's context menu converts again: the sheet joins the same workbook.
+        s.click({"x": inside[0], "y": inside[1], "w": 1, "h": 1}, button=3)
+        st = s.wait(lambda st: next(w for w in st["windows"] if w.get("menu")) and st, "the context menu")
+        s.shot("04-context-menu")
+        menu = next(w for w in st["windows"] if w.get("menu"))
+        s.click(menu["menu"][0]["rect"])
+        convert_and_close(s, "05")
+        sheets = read_cells(workbooks(save_dir)[0])
+        if len(sheets) != 2:
+            raise Failure("after the second conversion the workbook has %d sheets" % len(sheets))
+        check_table(sheets[-1], "the merged sheet")
+        print("context-menu conversion: merged as sheet 2, table as expected")
+
+        # 4. Options: the Save As page takes another folder; OK stores it.
+        s.click(button(main_window(s.state()), name="QuillActionForOption")["rect"])
+        st = s.wait(lambda st: dialog(st, "QuillOptionDialog") and st, "the options dialog")
+        s.shot("06-options-language")
+        save_item = next(i for i in dialog(st, "QuillOptionDialog")["trees"][0] if i["text"] == "Save As")
+        s.click(save_item["rect"])
+        st = s.wait(lambda st: dialog(st, "QuillOptionDialog")["edits"] and st, "the save page")
+        edit = dialog(st, "QuillOptionDialog")["edits"][0]
+        s.click(edit["rect"])
+        s.key("ctrl+a")
+        s.type(other_dir)
+        s.shot("07-options-save")
+        s.click(button(dialog(s.state(), "QuillOptionDialog"), text="OK")["rect"])
+        s.wait(lambda st: not any(w["class"] == "QuillOptionDialog" for w in st["windows"]) and st,
+               "the options dialog to close")
+        with open(s.settings) as f:
+            stored = f.read()
+        if "SavePath=" + other_dir not in stored:
+            raise Failure("the save folder was not stored: %s" % stored)
+        print("options: save folder changed to %s" % other_dir)
+
+        # 5. A second start hands its file over and ends; the running one opens it.
+        picture = os.path.join(args.program_dir, "images", "product", "app.png")
+        second = subprocess.run([os.path.join(args.program_dir, "Gridlift"), picture], env=s.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=30)
+        if second.returncode == 0:
+            raise Failure("the second start ran a window of its own")
+        s.wait(lambda st: page_list(st) == ["app.png", "P-1"], "the handed-over picture")
+        log = os.path.join(s.home, ".local", "share", "Gridlift", "Gridlift.log")
+        with open(log, errors="replace") as f:
+            if "Filed" not in f.read():
+                raise Failure("the second start emptied the running instance's log %s" % log)
+        s.shot("08-handed-over")
+        print("second start: handed app.png over and ended with %d" % second.returncode)
+
+        # 6. A damaged document is refused with a message; the window stays.
+        damaged = os.path.join(s.home, "damaged.pdf")
+        with open(damaged, "wb") as f:
+            f.write(b"%PDF-1.7\nthis is no PDF\n")
+        subprocess.run([os.path.join(args.program_dir, "Gridlift"), damaged], env=s.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        st = s.wait(lambda st: window_with_label(st, "cannot be opened") and st, "the refusal message")
+        s.shot("09-damaged-document")
+        notice = window_with_label(st, "cannot be opened")
+        ok = next(b for b in notice["buttons"] if b["text"] in ("OK", "&OK", "Close") or b["tip"] == "Close")
+        s.click(ok["rect"])
+        s.wait(lambda st: not any(any("cannot be opened" in l for l in w["labels"]) for w in st["windows"]) and st,
+               "the message to close")
+        print("damaged document: refused with a message")
+
+        # 7. Cancel during a conversion: the dialog goes, nothing is filed. A conversion
+        # that ends before the click lands (a loaded machine) is closed and tried again.
+        s.xdo("key", "Escape")
+        subprocess.run([os.path.join(args.program_dir, "Gridlift"), args.sample], env=s.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        s.wait(lambda st: page_list(st) == ["sample-table.pdf", "P-1"], "the sample again")
+        draw_area(s)
+        for attempt in range(3):
+            before = workbooks(other_dir)
+            book_sizes = [os.path.getsize(b) for b in before]
+            s.click(button(main_window(s.state()), name="QuillActionForIdentByRect")["rect"])
+            st = s.wait(lambda st: window_with_label(st, "%") and st, "the progress dialog", timeout=10)
+            waiting = window_with_label(st, "%")
+            cancel = button(waiting, name="btnCancel")["rect"]
+            s.xdo("mousemove", "--sync", *s.px(*centre(cancel)))
+            # At 100 % the workbook is filed already: too late for a cancel to mean anything.
+            if any("100%" in l for l in window_with_label(s.state(), "%")["labels"]):
+                s.wait(lambda st: window_with_label(st, "Conversion completed."), "Conversion completed.", timeout=60)
+                s.click(button(window_with_label(s.state(), "Conversion completed."), tip="Close")["rect"])
+                s.wait(lambda st: not any(any("Conversion completed." in l for l in w["labels"])
+                                          for w in st["windows"]) and st, "the dialog to close")
+                continue
+            s.xdo("click", 1)
+            st = s.wait(lambda st: (not any(any("%" in l for l in w["labels"]) for w in st["windows"])) and st,
+                        "the waiting page to go after Cancel", timeout=60)
+            completed = next((w for w in st["windows"] if any("Conversion completed." in l for l in w["labels"])), None)
+            if completed:
+                s.click(button(completed, tip="Close")["rect"])
+                s.wait(lambda st: not any(any("Conversion completed." in l for l in w["labels"])
+                                          for w in st["windows"]) and st, "the dialog to close")
+                continue
+            time.sleep(1.5)
+            after = workbooks(other_dir)
+            if after != before or [os.path.getsize(b) for b in after] != book_sizes:
+                raise Failure("a cancelled conversion filed a workbook: %s -> %s" % (before, after))
+            if s.app.poll() is not None:
+                raise Failure("Gridlift ended after the cancel")
+            print("cancel: dialog closed, nothing filed (attempt %d)" % (attempt + 1))
+            break
+        else:
+            raise Failure("every conversion ended before its Cancel landed")
+        return 0
+    finally:
+        s.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program-dir", required=True)
+    parser.add_argument("--xshot", required=True)
+    parser.add_argument("--sample", required=True)
+    parser.add_argument("--shots", help="folder for screenshots of the steps")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print("skipped: %s is not installed" % tool)
+            return SKIP
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    try:
+        return run(args)
+    except Failure as e:
+        print("FAIL: %s" % e)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
