@@ -54,20 +54,14 @@ QuillMainForm::QuillMainForm()
 QuillMainForm::~QuillMainForm()
 {
     qApp->removeEventFilter(this);
-    // Children first: their frames run code of the plug-in that the facade unloads, and
-    // take their items off the ribbon through the builder the base deletes. A closed
-    // sub-window waiting for its deferred delete is no longer listed by the MDI area, so
-    // all of them are found as children.
-    disconnect(mdiArea, nullptr, this, nullptr);
-    const auto windows = mdiArea->findChildren<QMdiSubWindow *>();
-    qDeleteAll(windows);
+    // Children first: their frames run code of the plug-in that the facade unloads.
+    deleteSubWindows();
     delete m_pUIFacade;
 }
 
 IZebToolBarBuilder *QuillMainForm::createToolBarBuilder()
 {
-    toolBarBuilder = new ZebRibbonBarBuilder(ribbonBar());
-    return toolBarBuilder;
+    return new ZebRibbonBarBuilder(ribbonBar());
 }
 
 void QuillMainForm::createStatusBar()

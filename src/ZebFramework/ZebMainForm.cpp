@@ -46,11 +46,19 @@ ZebMainForm::ZebMainForm(QWidget *parent)
 ZebMainForm::~ZebMainForm()
 {
     // Children's frames take their items off the ribbon through the builder.
-    disconnect(mdiArea, nullptr, this, nullptr);
-    for (QMdiSubWindow *w : mdiArea->subWindowList())
-        delete w;
+    deleteSubWindows();
     delete toolBarBuilder;
     delete desktopSettings;
+}
+
+void ZebMainForm::deleteSubWindows()
+{
+    if (!mdiArea)
+        return;
+    disconnect(mdiArea, nullptr, this, nullptr);
+    // A closed sub-window is no longer listed by the area but is still its child
+    // until its deferred delete runs.
+    qDeleteAll(mdiArea->findChildren<QMdiSubWindow *>());
 }
 
 void ZebMainForm::initMainForm(const QString &path)
@@ -62,7 +70,8 @@ void ZebMainForm::initMainForm(const QString &path)
     initStage1();
     initStage2();
     initStage3();
-    createToolBarBuilder();
+    if (IZebToolBarBuilder *builder = createToolBarBuilder())
+        toolBarBuilder = builder;
     initStage4();
     initStage5();
     createStatusBar();

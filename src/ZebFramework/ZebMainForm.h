@@ -108,6 +108,9 @@ private slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void arrange(bool horizontal);
+    // Deletes every sub-window now, closed ones awaiting their deferred delete
+    // included; a form whose children run code it unloads calls it first.
+    void deleteSubWindows();
 
     QString homePath;
     IZebToolBarBuilder *toolBarBuilder = nullptr; // owned
