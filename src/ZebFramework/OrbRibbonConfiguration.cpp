@@ -1,5 +1,6 @@
 #include "OrbRibbonConfiguration.h"
 
+#include "IZebToolBar.h"
 #include "IZebToolBarBuilder.h"
 #include "OrbBaseAction.h"
 #include "ZebActionContainer.h"
@@ -84,6 +85,28 @@ QIcon OrbRibbonConfiguration::icon(const QString &name) const
     return QIcon(QDir(m_iconFolder).filePath(name));
 }
 
+OrbBaseAction *OrbRibbonConfiguration::makeCommand(const Command &c, ZebActionContainer *container) const
+{
+    OrbBaseAction *command = OrbBaseAction::createCommand(c.className);
+    if (!command)
+        return nullptr;
+    if (!c.caption.isEmpty())
+        command->setCaption(c.caption);
+    if (!c.icon.isEmpty())
+        command->setIcon(icon(c.icon));
+    if (!c.hint.isEmpty())
+        command->setHint(c.hint);
+    QAction *action = command->getQAction();
+    action->setObjectName(command->getName());
+    action->setToolTip(command->getHint());
+    if (!container->addAction(command)) {
+        qWarning("The command %s is already in the frame; the second one is skipped.", qPrintable(c.className));
+        delete command;
+        return nullptr;
+    }
+    return command;
+}
+
 int OrbRibbonConfiguration::apply(IZebToolBarBuilder *builder, ZebActionContainer *container) const
 {
     if (!builder || !container)
@@ -92,28 +115,47 @@ int OrbRibbonConfiguration::apply(IZebToolBarBuilder *builder, ZebActionContaine
     for (const Page &page : m_pages) {
         for (const Group &group : page.groups) {
             for (const Command &c : group.commands) {
-                OrbBaseAction *command = OrbBaseAction::createCommand(c.className);
+                OrbBaseAction *command = makeCommand(c, container);
                 if (!command)
                     continue;
-                if (!c.caption.isEmpty())
-                    command->setCaption(c.caption);
-                if (!c.icon.isEmpty())
-                    command->setIcon(icon(c.icon));
-                if (!c.hint.isEmpty())
-                    command->setHint(c.hint);
-                QAction *action = command->getQAction();
-                action->setObjectName(command->getName());
-                action->setToolTip(command->getHint());
-                if (!container->addAction(command)) {
-                    qWarning("The command %s is already in the frame; the second one is skipped.",
-                             qPrintable(c.className));
-                    delete command;
-                    continue;
-                }
                 const bool ok = command->commandWidget()
                                     ? builder->addWidget(page.title, group.title, command->commandWidget()) != nullptr
-                                    : builder->addAction(page.title, group.title, action, QString(), c.style, 0,
-                                                         QString(), c.popupGroup);
+                                    : builder->addAction(page.title, group.title, command->getQAction(), QString(),
+                                                         c.style, 0, QString(), c.popupGroup);
+                if (ok)
+                    ++placed;
+            }
+        }
+    }
+    container->updateActionStates();
+    return placed;
+}
+
+int OrbRibbonConfiguration::apply(IZebToolBar *toolBar, ZebActionContainer *container) const
+{
+    if (!toolBar || !container)
+        return 0;
+    int placed = 0;
+    QString previousPage;
+    for (const Page &page : m_pages) {
+        toolBar->addPage(page.title, previousPage);
+        previousPage = page.title;
+        QString previousGroup;
+        for (const Group &group : page.groups) {
+            toolBar->addGroup(page.title, group.title, previousGroup, true, true);
+            previousGroup = group.title;
+            for (const Command &c : group.commands) {
+                OrbBaseAction *command = makeCommand(c, container);
+                if (!command)
+                    continue;
+                bool ok;
+                if (QWidget *widget = command->commandWidget()) {
+                    widget->setObjectName(command->getName());
+                    ok = toolBar->addWidget(page.title, group.title, widget) != nullptr;
+                } else {
+                    ok = toolBar->addAction(page.title, group.title, command->getName(), QString(), c.style, 0,
+                                            QString(), c.popupGroup);
+                }
                 if (ok)
                     ++placed;
             }

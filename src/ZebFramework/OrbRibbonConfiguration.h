@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class IZebToolBar;
 class IZebToolBarBuilder;
 class OrbBaseAction;
 class ZebActionContainer;
@@ -52,9 +53,14 @@ public:
     // through the builder. Unknown class names are logged and skipped. Answers the
     // number of commands placed.
     int apply(IZebToolBarBuilder *builder, ZebActionContainer *container) const;
+    // The same through a frame's tool bar, which records pages, groups and commands
+    // for the host's ribbon.
+    int apply(IZebToolBar *toolBar, ZebActionContainer *container) const;
 
 private:
     QIcon icon(const QString &name) const;
+    // The command of c, made, dressed and in the container; null when it cannot be.
+    OrbBaseAction *makeCommand(const Command &c, ZebActionContainer *container) const;
 
     QList<Page> m_pages;
     QString m_iconFolder;
