@@ -8,124 +8,18 @@ back after every step. Screenshots of the steps go to --shots DIR when given.
 Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 """
 
-import argparse
-import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-SKIP = 77
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from xsession import Failure, Session, arguments, check  # noqa: E402
 
 
-class Failure(Exception):
-    pass
-
-
-class Session:
-    def __init__(self, demo, shots, scale=None, width=1400):
-        self.tmp = tempfile.mkdtemp(prefix="ribbon-xinput-")
-        self.state_file = os.path.join(self.tmp, "state.json")
-        self.shots = shots
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "3000x1700x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb")
-        self.env.pop("QT_SCALE_FACTOR", None)
-        if scale:
-            self.env["QT_SCALE_FACTOR"] = str(scale)
-        args = [demo, "--width", str(width), "--height", "700", "--state", self.state_file]
-        if shots:
-            args += ["--shot-dir", shots]
-        self.demo = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.wait(lambda s: s.get("tabs"), "the demo window")
-
-    def close(self):
-        for proc in (self.demo, self.xvfb):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    # --- input ---
-    def xdo(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
-
-    def click(self, rect, button=1, repeat=1):
-        x, y = centre(rect)
-        self.xdo("mousemove", "--sync", x, y)
-        time.sleep(0.15)
-        self.xdo("click", "--repeat", repeat, "--delay", 80, button)
-        time.sleep(0.25)
-
-    def drag(self, start, end, steps=12):
-        self.xdo("mousemove", "--sync", *start)
-        time.sleep(0.1)
-        self.xdo("mousedown", 1)
-        for i in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * i // steps
-            y = start[1] + (end[1] - start[1]) * i // steps
-            self.xdo("mousemove", x, y)
-            time.sleep(0.03)
-        self.xdo("mouseup", 1)
-        time.sleep(0.3)
-
-    def key(self, *keys):
-        for k in keys:
-            self.xdo("key", "--delay", 60, k)
-            time.sleep(0.2)
-
-    # --- state ---
-    def state(self):
-        try:
-            with open(self.state_file) as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return {}
-
-    def wait(self, predicate, what, timeout=8.0):
-        deadline = time.time() + timeout
-        last = {}
-        while time.time() < deadline:
-            if self.demo.poll() is not None:
-                raise Failure("the demo exited while waiting for %s: %s" % (what, self.demo.stderr.read().decode()[-2000:]))
-            last = self.state()
-            try:
-                if last and predicate(last):
-                    return last
-            except (KeyError, IndexError, TypeError):
-                pass
-            time.sleep(0.1)
-        raise Failure("timed out waiting for %s; last state: %s" % (what, json.dumps(last)[:1500]))
-
-    def shot(self, name):
-        if not self.shots:
-            return
-        request = os.path.join(self.shots, "request")
-        with open(request, "w") as f:
-            f.write(name)
-        deadline = time.time() + 5
-        while os.path.exists(request) and time.time() < deadline:
-            time.sleep(0.1)
-        time.sleep(0.1)
-
-
-def centre(rect):
-    return rect["x"] + rect["w"] // 2, rect["y"] + rect["h"] // 2
+def start(demo, shots, scale=None, width=1400):
+    return Session([demo, "--width", width, "--height", 700], lambda s: s.get("tabs"), screen="3000x1700x24",
+                   shots=shots, env={"QT_SCALE_FACTOR": str(scale)} if scale else None, prefix="ribbon-xinput-")
 
 
 def page(state, title):
@@ -142,11 +36,6 @@ def group(state, page_title, title):
 
 def button(state, page_title, group_title, name):
     return next(b["rect"] for b in group(state, page_title, group_title)["buttons"] if b["name"] == name)
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def scenario_tabs_and_commands(s):
@@ -293,20 +182,11 @@ def scenario_key_tips(s):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("demo")
-    parser.add_argument("--shots", help="folder for screenshots of the steps")
-    args = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "xdotool") if not shutil.which(tool)]
-    if missing:
-        print("SKIP: %s not installed (tools/deps/ribbon.txt)" % ", ".join(missing))
-        return SKIP
-    if args.shots:
-        os.makedirs(args.shots, exist_ok=True)
+    args = arguments()
     scenarios = [scenario_tabs_and_commands, scenario_resize_and_reduce, scenario_title_drag_and_maximise,
                  scenario_minimised_ribbon, scenario_backstage, scenario_menus, scenario_key_tips]
     failures = 0
-    session = Session(args.demo, args.shots)
+    session = start(args.demo, args.shots)
     try:
         for scenario in scenarios:
             try:
@@ -316,13 +196,13 @@ def main():
                 failures += 1
                 print("FAIL", scenario.__name__, "-", failure)
                 session.close()
-                session = Session(args.demo, args.shots)
+                session = start(args.demo, args.shots)
     finally:
         session.close()
     if args.shots:
         # Still pictures at the three sizes the kit is judged at.
         for name, width, scale in (("shot-1400", 1400, None), ("shot-600", 600, None), ("shot-1400-dpr2", 1400, 2)):
-            s = Session(args.demo, args.shots, scale=scale, width=width)
+            s = start(args.demo, args.shots, scale=scale, width=width)
             try:
                 time.sleep(0.8)
                 s.shot(name)

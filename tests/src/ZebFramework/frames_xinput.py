@@ -8,99 +8,18 @@ their pages gone. Screenshots at 1400 and 800 px width go to --shots DIR when gi
 Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 """
 
-import argparse
-import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
-SKIP = 77
-
-
-class Failure(Exception):
-    pass
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from xsession import Failure, Session, arguments  # noqa: E402
 
 
-class Session:
-    def __init__(self, demo, shots, width):
-        self.tmp = tempfile.mkdtemp(prefix="frames-xinput-")
-        self.state_file = os.path.join(self.tmp, "state.json")
-        self.shots = shots
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb")
-        self.env.pop("QT_SCALE_FACTOR", None)
-        args = [demo, "--width", str(width), "--height", "700", "--state", self.state_file]
-        if shots:
-            args += ["--shot-dir", shots]
-        self.demo = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.wait(lambda s: len(s["children"]) == 2 and all(c["rect"] for c in s["children"]), "two children")
-
-    def close(self):
-        for proc in (self.demo, self.xvfb):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def xdo(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
-
-    def click_at(self, x, y):
-        self.xdo("mousemove", "--sync", x, y)
-        time.sleep(0.15)
-        self.xdo("click", 1)
-        time.sleep(0.3)
-
-    def state(self):
-        try:
-            with open(self.state_file) as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return {}
-
-    def wait(self, predicate, what, timeout=8.0):
-        deadline = time.time() + timeout
-        last = {}
-        while time.time() < deadline:
-            if self.demo.poll() is not None:
-                raise Failure("the demo exited while waiting for %s: %s"
-                              % (what, self.demo.stderr.read().decode()[-2000:]))
-            last = self.state()
-            try:
-                if last and predicate(last):
-                    return last
-            except (KeyError, IndexError, TypeError):
-                pass
-            time.sleep(0.1)
-        raise Failure("timed out waiting for %s; last state: %s" % (what, json.dumps(last)[:2000]))
-
-    def shot(self, name):
-        if not self.shots:
-            return
-        request = os.path.join(self.shots, "request")
-        with open(request, "w") as f:
-            f.write(name)
-        deadline = time.time() + 5
-        while os.path.exists(request) and time.time() < deadline:
-            time.sleep(0.1)
-        time.sleep(0.1)
+def start(demo, shots, width):
+    return Session([demo, "--width", width, "--height", 700],
+                   lambda s: len(s["children"]) == 2 and all(c["rect"] for c in s["children"]), "two children",
+                   shots=shots, prefix="frames-xinput-")
 
 
 def child(state, title):
@@ -110,7 +29,7 @@ def child(state, title):
 def activate(s, title, page, item):
     rect = child(s.state(), title)["rect"]
     # Into the child's content, below its title bar.
-    s.click_at(rect["x"] + rect["w"] // 2, rect["y"] + rect["h"] // 2)
+    s.click(rect)
 
     def switched(st):
         me = child(st, title)
@@ -131,30 +50,22 @@ def scenario(s, width):
         raise Failure("the inactive child's page stayed on the ribbon: %s" % st["pages"])
     # A click on the page's tab shows the active child's commands.
     tab = next(t for t in st["tabs"] if t["text"] == "Document")
-    s.click_at(tab["rect"]["x"] + tab["rect"]["w"] // 2, tab["rect"]["y"] + tab["rect"]["h"] // 2)
+    s.click(tab["rect"])
     s.wait(lambda st: st["currentPage"] == "Document", "the Document page shown")
     s.shot("frames-%d" % width)
     st = activate(s, "Sheets", "Sheets", "workspace|Sheet")
     if st["pages"] != ["Home", "Sheets"]:
         raise Failure("pages after switching back: %s" % st["pages"])
     tab = next(t for t in st["tabs"] if t["text"] == "Sheets")
-    s.click_at(tab["rect"]["x"] + tab["rect"]["w"] // 2, tab["rect"]["y"] + tab["rect"]["h"] // 2)
+    s.click(tab["rect"])
     s.wait(lambda st: st["currentPage"] == "Sheets", "the Sheets page shown")
     s.shot("frames-%d-sheets" % width)
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("demo")
-    parser.add_argument("--shots")
-    args = parser.parse_args()
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("Xvfb or xdotool missing: skipped")
-        return SKIP
-    if args.shots:
-        os.makedirs(args.shots, exist_ok=True)
+    args = arguments()
     for width in (1400, 800):
-        s = Session(args.demo, args.shots, width)
+        s = start(args.demo, args.shots, width)
         try:
             scenario(s, width)
         except Failure as e:

@@ -9,110 +9,18 @@ group's page button, pins its pop-up, moves away and presses Esc; the demo's sta
 Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 """
 
-import argparse
-import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-SKIP = 77
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from xsession import Failure, Session, arguments, check  # noqa: E402
 
 
-class Failure(Exception):
-    pass
-
-
-def centre(rect):
-    return rect["x"] + rect["w"] // 2, rect["y"] + rect["h"] // 2
-
-
-class Session:
-    def __init__(self, demo, shots, width):
-        self.tmp = tempfile.mkdtemp(prefix="zeb-xinput-")
-        self.state_file = os.path.join(self.tmp, "state.json")
-        self.shots = shots
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb")
-        self.env.pop("QT_SCALE_FACTOR", None)
-        args = [demo, "--width", str(width), "--height", "500", "--state", self.state_file]
-        if shots:
-            args += ["--shot-dir", shots]
-        self.demo = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.wait(lambda s: s.get("groups"), "the demo window")
-
-    def close(self):
-        for proc in (self.demo, self.xvfb):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def xdo(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
-
-    def move(self, x, y):
-        self.xdo("mousemove", "--sync", x, y)
-        time.sleep(0.15)
-
-    def click(self, rect):
-        self.move(*centre(rect))
-        self.xdo("click", 1)
-        time.sleep(0.3)
-
-    def key(self, name):
-        self.xdo("key", name)
-        time.sleep(0.3)
-
-    def state(self):
-        try:
-            with open(self.state_file) as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return {}
-
-    def wait(self, predicate, what, timeout=8.0):
-        deadline = time.time() + timeout
-        last = {}
-        while time.time() < deadline:
-            if self.demo.poll() is not None:
-                raise Failure("the demo exited while waiting for %s: %s"
-                              % (what, self.demo.stderr.read().decode()[-2000:]))
-            last = self.state()
-            try:
-                if last and predicate(last):
-                    return last
-            except (KeyError, IndexError, TypeError):
-                pass
-            time.sleep(0.1)
-        raise Failure("timed out waiting for %s; last state: %s" % (what, json.dumps(last)[:2000]))
-
-    def shot(self, name):
-        if not self.shots:
-            return
-        request = os.path.join(self.shots, "request")
-        with open(request, "w") as f:
-            f.write(name)
-        deadline = time.time() + 5
-        while os.path.exists(request) and time.time() < deadline:
-            time.sleep(0.1)
-        time.sleep(0.1)
+def start(demo, shots, width):
+    return Session([demo, "--width", width, "--height", 500], lambda s: s.get("groups"), shots=shots,
+                   prefix="zeb-xinput-")
 
 
 def group(state, title):
@@ -121,11 +29,6 @@ def group(state, title):
 
 def button(buttons, name):
     return next(b["rect"] for b in buttons if b["name"] == name)
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def scenario_wide(s):
@@ -190,18 +93,10 @@ def scenario_reduced(s):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("demo")
-    parser.add_argument("--shots")
-    args = parser.parse_args()
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("Xvfb or xdotool missing: skipped")
-        return SKIP
-    if args.shots:
-        os.makedirs(args.shots, exist_ok=True)
+    args = arguments()
     failures = 0
     for name, width, scenario in (("wide", 1400, scenario_wide), ("reduced", 300, scenario_reduced)):
-        s = Session(args.demo, args.shots, width)
+        s = start(args.demo, args.shots, width)
         try:
             scenario(s)
             print("PASS", name)
