@@ -176,6 +176,13 @@ QWidget *QuillProgressDialog::buildErrorPage()
 
     auto *text = makeLabel(QStringLiteral("Conversion failed !\r\nPlease contact us for assistance."), page);
     text->setObjectName(QStringLiteral("errorLabel"));
+    // The reason, selectable: a result that could not be filed names where it was kept.
+    m_reasonLabel = makeLabel(QString(), page);
+    m_reasonLabel->setObjectName(QStringLiteral("errorReasonLabel"));
+    m_reasonLabel->setWordWrap(true);
+    m_reasonLabel->setTextFormat(Qt::PlainText);
+    m_reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_reasonLabel->hide();
 
     const QString address = OrbSettings::value(QString::fromLatin1(OrbSettings::FeedbackAddress)).toString();
     const QString escaped = address.toHtmlEscaped();
@@ -194,6 +201,7 @@ QWidget *QuillProgressDialog::buildErrorPage()
     left->addStretch(1);
     auto *right = new QVBoxLayout;
     right->addWidget(text, 1);
+    right->addWidget(m_reasonLabel, 1);
     right->addSpacing(5);
     right->addWidget(feedback);
     right->addStretch(1);
@@ -214,6 +222,8 @@ void QuillProgressDialog::waiting(int progress)
     showPage(m_waitingPage);
     m_progressLabel->setText(QStringLiteral("Converting...%1%").arg(progress));
     m_pathLabel->clear();
+    // At 100 % the result is filed: a cancel could not undo that, and would say it had.
+    m_btnCancel->setEnabled(progress < 100);
     if (m_movie)
         m_movie->start();
 }
@@ -226,7 +236,8 @@ void QuillProgressDialog::done(QString resultFile)
 
 void QuillProgressDialog::error(QString msg)
 {
-    Q_UNUSED(msg)
+    m_reasonLabel->setText(msg);
+    m_reasonLabel->setVisible(!msg.isEmpty());
     showPage(m_errorPage);
 }
 

@@ -47,6 +47,7 @@ private:
     QLabel *m_movieLabel = nullptr;
     QMovie *m_movie = nullptr;
     QLabel *m_pathLabel = nullptr;
+    QLabel *m_reasonLabel = nullptr; // what failed, where the result was kept
     OrbPushButton *m_btnCancel = nullptr;
     OrbPushButton *m_btnOpen = nullptr;
     OrbPushButton *m_btnOpenFolder = nullptr;

@@ -95,6 +95,7 @@ private slots:
         QuillProgressDialog dialog("Convert");
         dialog.waiting(100);
         QCOMPARE(part<QLabel>(&dialog, "progressLabel")->text(), QString("Converting...100%"));
+        QVERIFY(!part<QPushButton>(&dialog, "btnCancel")->isEnabled()); // filed: nothing left to cancel
         dialog.done("/out/scan.xlsx");
         QCOMPARE(visiblePage(&dialog), QString("resultPage"));
         QCOMPARE(part<QLabel>(&dialog, "completedLabel")->text(), QString("Conversion completed."));
@@ -109,9 +110,18 @@ private slots:
         const QString feedback = part<QLabel>(&dialog, "feedbackLabel")->text();
         QCOMPARE(feedback, QString("Email: <a href=\"mailto:help@example.org\">help@example.org</a>"));
         QVERIFY(part<QLabel>(&dialog, "feedbackLabel")->openExternalLinks());
+        // The reason is shown as plain text, so a kept result's path reaches the user.
+        const QString kept = "The result could not be filed in the save folder: disk full. It is kept at /tmp/<r>.xlsx.";
+        dialog.error(kept);
+        QCOMPARE(part<QLabel>(&dialog, "errorReasonLabel")->text(), kept);
+        QCOMPARE(part<QLabel>(&dialog, "errorReasonLabel")->textFormat(), Qt::PlainText);
+        QVERIFY(!part<QLabel>(&dialog, "errorReasonLabel")->isHidden());
+        dialog.error(QString());
+        QVERIFY(part<QLabel>(&dialog, "errorReasonLabel")->isHidden());
 
         dialog.waiting(7);
         QCOMPARE(visiblePage(&dialog), QString("waitingPage"));
+        QVERIFY(part<QPushButton>(&dialog, "btnCancel")->isEnabled());
         QCOMPARE(part<QLabel>(&dialog, "pathLabel")->text(), QString());
     }
 
