@@ -46,7 +46,96 @@ def check(condition, message):
         raise Failure(message)
 
 
-class Session:
+def start_xvfb(screen):
+    """A fresh Xvfb on a free display: (process, ":N")."""
+    read_fd, write_fd = os.pipe()
+    xvfb = None
+    try:
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        write_fd = None
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+        return xvfb, ":" + number.decode().strip()
+    except BaseException:
+        if xvfb is not None:
+            xvfb.kill()
+        raise
+    finally:
+        os.close(read_fd)
+        if write_fd is not None:
+            os.close(write_fd)
+
+
+def stop(proc, timeout=5):
+    if proc is not None and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+
+
+class XServer:
+    """A private Xvfb and real input into it. Coordinates are in device-independent
+    pixels; `scale` (the program's QT_SCALE_FACTOR) turns them into the screen's."""
+
+    def __init__(self, screen="1600x900x24", scale=None):
+        self.xvfb = None
+        self.xvfb, display = start_xvfb(screen)
+        self.env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        self.env.pop("QT_SCALE_FACTOR", None)
+        if scale:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
+        self.scale = float(scale) if scale else 1.0
+
+    def close_server(self):
+        stop(self.xvfb)
+
+    # --- input ---
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
+
+    def px(self, *values):
+        return [int(v * self.scale) for v in values]
+
+    def move(self, x, y):
+        self.xdo("mousemove", "--sync", *self.px(x, y))
+        time.sleep(0.15)
+
+    def click(self, rect, button=1, repeat=1):
+        self.move(*centre(rect))
+        self.xdo("click", "--repeat", repeat, "--delay", 80, button)
+        time.sleep(0.3)
+
+    def drag(self, start, end, steps=12):
+        self.move(*start)
+        self.xdo("mousedown", 1)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            self.xdo("mousemove", *self.px(x, y))
+            time.sleep(0.03)
+        self.xdo("mouseup", 1)
+        time.sleep(0.3)
+
+    def key(self, *keys):
+        for k in keys:
+            self.xdo("key", "--delay", 60, k)
+            time.sleep(0.3)
+
+    def type(self, text):
+        self.xdo("type", "--delay", 20, text)
+        time.sleep(0.2)
+
+
+class Session(XServer):
     """Runs `command` + --state FILE under a fresh Xvfb and waits until `ready(state)` holds.
 
     `env` adds variables for the demo; QT_SCALE_FACTOR from the caller's environment is
@@ -59,9 +148,7 @@ class Session:
         self.shots = shots
         self.xvfb = self.demo = None
         try:
-            display = self._start_xvfb(screen)
-            self.env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-            self.env.pop("QT_SCALE_FACTOR", None)
+            XServer.__init__(self, screen)
             self.env.update(env or {})
             args = [*map(str, command), "--state", self.state_file]
             if shots:
@@ -72,65 +159,10 @@ class Session:
             self.close()
             raise
 
-    def _start_xvfb(self, screen):
-        read_fd, write_fd = os.pipe()
-        try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
-                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_fd)
-            write_fd = None
-            number = b""
-            while not number.endswith(b"\n"):
-                chunk = os.read(read_fd, 16)
-                if not chunk:
-                    raise Failure("Xvfb did not start")
-                number += chunk
-            return ":" + number.decode().strip()
-        finally:
-            os.close(read_fd)
-            if write_fd is not None:
-                os.close(write_fd)
-
     def close(self):
-        for proc in (self.demo, self.xvfb):
-            if proc is not None and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+        stop(self.demo)
+        self.close_server()
         shutil.rmtree(self.tmp, ignore_errors=True)
-
-    # --- input ---
-    def xdo(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
-
-    def move(self, x, y):
-        self.xdo("mousemove", "--sync", x, y)
-        time.sleep(0.15)
-
-    def click(self, rect, button=1, repeat=1):
-        self.move(*centre(rect))
-        self.xdo("click", "--repeat", repeat, "--delay", 80, button)
-        time.sleep(0.3)
-
-    def drag(self, start, end, steps=12):
-        self.xdo("mousemove", "--sync", *start)
-        time.sleep(0.1)
-        self.xdo("mousedown", 1)
-        for i in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * i // steps
-            y = start[1] + (end[1] - start[1]) * i // steps
-            self.xdo("mousemove", x, y)
-            time.sleep(0.03)
-        self.xdo("mouseup", 1)
-        time.sleep(0.3)
-
-    def key(self, *keys):
-        for k in keys:
-            self.xdo("key", "--delay", 60, k)
-            time.sleep(0.3)
 
     # --- state ---
     def state(self):

@@ -15,22 +15,17 @@ import sys
 import tempfile
 import time
 
+# The project's X session helpers (a private Xvfb) live with the tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "common"))
+sys.dont_write_bytecode = True
+import xsession  # noqa: E402
+
 GOAL_MS = 1500.0
 
 
 def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read_fd)
-    return xvfb, ":" + number.decode().strip()
+    xvfb, display = xsession.start_xvfb("1400x900x24")
+    return xvfb, display
 
 
 def one_run(program, sample, env):

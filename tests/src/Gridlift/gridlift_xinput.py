@@ -19,52 +19,36 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+sys.dont_write_bytecode = True
+from xsession import SKIP, Failure, XServer, centre, stop  # noqa: E402
 
 
-class Failure(Exception):
-    pass
+class Session(XServer):
+    """Gridlift itself in the private X server, with a home of its own; its state comes
+    from the UI probe (GRIDLIFT_UI_PROBE)."""
 
-
-def centre(rect):
-    return rect["x"] + rect["w"] // 2, rect["y"] + rect["h"] // 2
-
-
-class Session:
     def __init__(self, program_dir, xshot, shots, width=1400, height=900, scale=None):
         self.program_dir = program_dir
         self.xshot = xshot
         self.shots = shots
+        self.app = None
         # A short folder: the instance socket lives in it and socket paths are short.
         self.home = tempfile.mkdtemp(prefix="gridlift-xinput-", dir="/tmp")
         self.probe = os.path.join(self.home, "probe.json")
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700)
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb",
-                        HOME=self.home, XDG_RUNTIME_DIR=runtime,
+        try:
+            XServer.__init__(self, "%dx%dx24" % (width, height), scale)
+        except BaseException:
+            shutil.rmtree(self.home, ignore_errors=True)
+            raise
+        self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                         GRIDLIFT_UI_PROBE=self.probe)
         self.env.pop("GRIDLIFT_SETTINGS_FILE", None)
-        self.env.pop("QT_SCALE_FACTOR", None)
-        if scale:
-            self.env["QT_SCALE_FACTOR"] = str(scale)
         self.settings = os.path.join(self.home, ".config", "Gridlift", "Gridlift.ini")
-        # The probe reports device-independent pixels; xdotool moves in the screen's own.
-        self.scale = float(scale) if scale else 1.0
-        self.app = None
 
     def write_settings(self, lines):
         os.makedirs(os.path.dirname(self.settings), exist_ok=True)
@@ -77,48 +61,12 @@ class Session:
         return self.app
 
     def close(self):
-        for proc in (self.app, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+        stop(self.app, timeout=10)
+        self.close_server()
         shutil.rmtree(self.home, ignore_errors=True)
 
-    # --- input ---
-    def xdo(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
-
-    def px(self, *values):
-        return [int(v * self.scale) for v in values]
-
-    def click(self, rect, button=1):
-        x, y = centre(rect)
-        self.xdo("mousemove", "--sync", *self.px(x, y))
-        time.sleep(0.2)
-        self.xdo("click", button)
-        time.sleep(0.3)
-
     def drag(self, start, end, steps=15):
-        self.xdo("mousemove", "--sync", *self.px(*start))
-        time.sleep(0.15)
-        self.xdo("mousedown", 1)
-        for i in range(1, steps + 1):
-            self.xdo("mousemove", *self.px(start[0] + (end[0] - start[0]) * i // steps,
-                                           start[1] + (end[1] - start[1]) * i // steps))
-            time.sleep(0.03)
-        self.xdo("mouseup", 1)
-        time.sleep(0.4)
-
-    def key(self, *keys):
-        for k in keys:
-            self.xdo("key", "--delay", 60, k)
-            time.sleep(0.15)
-
-    def type(self, text):
-        self.xdo("type", "--delay", 20, text)
-        time.sleep(0.2)
+        XServer.drag(self, start, end, steps)
 
     # --- state ---
     def state(self):
