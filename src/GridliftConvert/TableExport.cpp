@@ -115,29 +115,18 @@ QString suffix(Format format)
     return QStringLiteral("xlsx");
 }
 
-int sheetCount(const QString &workbook)
-{
-    QString error;
-    BookPtr book = loadBook(workbook, &error);
-    return book ? book->sheetCount() : -1;
-}
+namespace {
 
-bool readSheet(const QString &workbook, int index, Table *table, QString *error)
+// The used range of one sheet of an open book, from A1.
+Table readOpenSheet(libxl::IBookT<wchar_t> *book, libxl::ISheetT<wchar_t> *sheet)
 {
-    BookPtr book = loadBook(workbook, error);
-    if (!book)
-        return false;
-    libxl::ISheetT<wchar_t> *sheet = book->getSheet(index);
-    if (!sheet) {
-        *error = QStringLiteral("the workbook has no sheet %1").arg(index + 1);
-        return false;
-    }
-    table->rows = sheet->lastRow();
-    table->columns = sheet->lastCol();
-    table->cells = QVector<QVector<Cell>>(table->rows, QVector<Cell>(table->columns));
-    for (int r = sheet->firstRow(); r < table->rows; ++r) {
-        for (int c = sheet->firstCol(); c < table->columns; ++c) {
-            Cell &cell = table->cells[r][c];
+    Table table;
+    table.rows = sheet->lastRow();
+    table.columns = sheet->lastCol();
+    table.cells = QVector<QVector<Cell>>(table.rows, QVector<Cell>(table.columns));
+    for (int r = sheet->firstRow(); r < table.rows; ++r) {
+        for (int c = sheet->firstCol(); c < table.columns; ++c) {
+            Cell &cell = table.cells[r][c];
             libxl::IFormatT<wchar_t> *format = nullptr;
             switch (sheet->cellType(r, c)) {
             case libxl::CellNumber:
@@ -168,15 +157,32 @@ bool readSheet(const QString &workbook, int index, Table *table, QString *error)
     }
     for (int i = 0; i < sheet->mergeSize(); ++i) {
         int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-        if (!sheet->merge(i, &r0, &r1, &c0, &c1) || r0 < 0 || c0 < 0 || r1 >= table->rows || c1 >= table->columns)
+        if (!sheet->merge(i, &r0, &r1, &c0, &c1) || r0 < 0 || c0 < 0 || r1 >= table.rows || c1 >= table.columns)
             continue;
-        table->cells[r0][c0].rowSpan = r1 - r0 + 1;
-        table->cells[r0][c0].colSpan = c1 - c0 + 1;
+        table.cells[r0][c0].rowSpan = r1 - r0 + 1;
+        table.cells[r0][c0].colSpan = c1 - c0 + 1;
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c)
-                table->cells[r][c].covered = r != r0 || c != c0;
+                table.cells[r][c].covered = r != r0 || c != c0;
         }
     }
+    return table;
+}
+
+} // namespace
+
+bool readSheets(const QString &workbook, QVector<Table> *tables, QString *error)
+{
+    BookPtr book = loadBook(workbook, error);
+    if (!book)
+        return false;
+    if (book->sheetCount() < 1) {
+        *error = QStringLiteral("the workbook has no sheet");
+        return false;
+    }
+    tables->clear();
+    for (int i = 0; i < book->sheetCount(); ++i)
+        tables->append(readOpenSheet(book.get(), book->getSheet(i)));
     return true;
 }
 

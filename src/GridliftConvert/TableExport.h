@@ -33,10 +33,9 @@ struct Table
     QVector<QVector<Cell>> cells; // rows x columns
 };
 
-// The sheet at index of the workbook (the used range from A1); false with *error set.
-bool readSheet(const QString &workbook, int index, Table *table, QString *error);
-// How many sheets the workbook has; -1 when it cannot be read.
-int sheetCount(const QString &workbook);
+// Every sheet of the workbook, in order (each the used range from A1); false with
+// *error set when it cannot be read or has no sheet.
+bool readSheets(const QString &workbook, QVector<Table> *tables, QString *error);
 
 QByteArray toCsv(const Table &table);
 // {"rows": R, "columns": C, "cells": [[{"row", "column", "value", "type", "rowSpan", "colSpan", "format"}...]...]}

@@ -462,35 +462,33 @@ int deliver(const batch::Job &job, const QString &workbook, const Options &optio
         written->append(outcome.resultPath);
         return ExitOk;
     }
-    const int sheets = TableExport::sheetCount(workbook);
-    if (sheets < 1) {
-        *error = QStringLiteral("the recognised workbook %1 cannot be read").arg(workbook);
-        return ExitRecognitionFailed;
-    }
     const QString folder = options.output.isEmpty() || options.output == QLatin1String("-") ? saveFolder : options.output;
-    for (int sheet = 0; sheet < sheets; ++sheet) {
-        QByteArray bytes;
-        if (options.format == TableExport::Format::Xlsx) {
-            QFile file(workbook);
-            if (!file.open(QIODevice::ReadOnly)) {
-                *error = file.errorString();
-                return ExitRecognitionFailed;
-            }
-            bytes = file.readAll();
-            sheet = sheets; // the workbook goes whole
-        } else {
-            TableExport::Table table;
-            if (!TableExport::readSheet(workbook, sheet, &table, error))
-                return ExitRecognitionFailed;
-            bytes = TableExport::render(table, options.format);
+    // The pieces to write: the workbook whole, or one text per table.
+    QVector<QByteArray> pieces;
+    if (options.format == TableExport::Format::Xlsx) {
+        QFile file(workbook);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = file.errorString();
+            return ExitRecognitionFailed;
         }
+        pieces.append(file.readAll());
+    } else {
+        QVector<TableExport::Table> tables;
+        if (!TableExport::readSheets(workbook, &tables, error)) {
+            *error = QStringLiteral("the recognised workbook %1 cannot be read: %2").arg(workbook, *error);
+            return ExitRecognitionFailed;
+        }
+        for (const TableExport::Table &table : qAsConst(tables))
+            pieces.append(TableExport::render(table, options.format));
+    }
+    for (int i = 0; i < pieces.size(); ++i) {
         if (options.output == QLatin1String("-")) {
-            fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            fwrite(pieces[i].constData(), 1, size_t(pieces[i].size()), stdout);
             fflush(stdout);
             continue;
         }
-        const QString result = batch::writeNewFile(folder, batch::tableFileStem(job, sheets > 1 ? sheet : -1),
-                                                   TableExport::suffix(options.format), bytes, error);
+        const QString result = batch::writeNewFile(folder, batch::tableFileStem(job, pieces.size() > 1 ? i : -1),
+                                                   TableExport::suffix(options.format), pieces[i], error);
         if (result.isEmpty())
             return ExitRecognitionFailed;
         written->append(result);

@@ -64,16 +64,6 @@ QString QuillResultFiling::targetPath(const QString &saveFolder, const QString &
     return slash(saveFolder) + baseName(sourcePath) + QStringLiteral(".xlsx");
 }
 
-QString QuillResultFiling::numberedPath(const QString &saveFolder, const QString &baseName)
-{
-    const QString folder = slash(saveFolder);
-    for (int n = 1;; ++n) {
-        const QString candidate = folder + baseName + QStringLiteral("-%1.xlsx").arg(n);
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
 QStringList QuillResultFiling::lockFilesFor(const QString &workbook)
 {
     const QFileInfo info(workbook);

@@ -43,8 +43,6 @@ public:
     static QString baseName(const QString &sourcePath);
     // "<folder>/<base name>.xlsx".
     static QString targetPath(const QString &saveFolder, const QString &sourcePath);
-    // The first "<folder>/<base>-N.xlsx" (N = 1, 2, ...) that does not exist.
-    static QString numberedPath(const QString &saveFolder, const QString &baseName);
     // Lock files that office programs keep beside a workbook they have open.
     static QStringList lockFilesFor(const QString &workbook);
     // True when another program holds the workbook open: a lock file of an
