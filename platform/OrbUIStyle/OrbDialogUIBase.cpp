@@ -2,6 +2,7 @@
 
 #include "OrbFormHelper.h"
 #include "OrbStyleColors.h"
+#include "OrbStyleHelper.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -15,6 +16,8 @@ OrbDialogUIBase::OrbDialogUIBase(QWidget *parent)
 {
     setObjectName(QStringLiteral("orbDialog"));
     setAttribute(Qt::WA_StyledBackground, true);
+    // Every styled dialog starts in the product's look; a dialog may name another.
+    OrbStyleHelper::getInstance()->setStyle(this, QStringLiteral("default"));
 
     auto *outer = new QVBoxLayout(this);
     // One pixel for the drawn border.

@@ -1,15 +1,37 @@
 // Joins screenshots into the guide film, an animated GIF of a fixed size:
 //   gif-join OUT.gif WIDTH HEIGHT DELAY_CS FRAME.png [FRAME.png ...]
-// A frame name may end in ":<delay>" (1/100 s) to hold it longer. Frames are scaled
-// to fit the film and centred on white.
+// A frame name may end in ":<delay>" (1/100 s) to hold it longer and then in "@X,Y" to
+// draw the mouse pointer there (screen shots carry none). Frames are scaled to fit the
+// film and centred on white.
 #include "OrbGifWriter.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
 
 #include <cstdio>
+
+namespace {
+// An arrow pointer with its tip at `tip`, in the frame's pixels.
+void drawPointer(QPainter &painter, const QPointF &tip)
+{
+    static const QPointF outline[] = {{0, 0}, {0, 17}, {4, 13}, {7, 20}, {10, 19}, {7, 12}, {12, 12}};
+    QPainterPath path;
+    path.moveTo(tip + outline[0]);
+    for (const QPointF &p : outline)
+        path.lineTo(tip + p);
+    path.closeSubpath();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.setBrush(Qt::white);
+    painter.drawPath(path);
+    painter.restore();
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -26,6 +48,13 @@ int main(int argc, char *argv[])
     OrbGifWriter writer(width, height);
     for (int i = 5; i < argc; ++i) {
         QString name = QString::fromLocal8Bit(argv[i]);
+        QPoint pointer(-1, -1);
+        const int at = name.lastIndexOf('@');
+        if (at > 0 && name.mid(at + 1).contains(',')) {
+            const QStringList xy = name.mid(at + 1).split(',');
+            pointer = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+            name = name.left(at);
+        }
         int delay = defaultDelay;
         const int colon = name.lastIndexOf(':');
         if (colon > 0 && name.mid(colon + 1).toInt() > 0) {
@@ -41,8 +70,15 @@ int main(int argc, char *argv[])
         frame.fill(Qt::white);
         QPainter painter(&frame);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QImage scaled = shot.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        painter.drawImage((width - scaled.width()) / 2, (height - scaled.height()) / 2, scaled);
+        const QImage scaled = shot.size() == QSize(width, height)
+                                  ? shot
+                                  : shot.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QPoint origin((width - scaled.width()) / 2, (height - scaled.height()) / 2);
+        painter.drawImage(origin, scaled);
+        if (pointer.x() >= 0) {
+            const qreal scale = qreal(scaled.width()) / shot.width();
+            drawPointer(painter, QPointF(origin) + QPointF(pointer) * scale);
+        }
         painter.end();
         writer.addFrame(frame, delay);
     }

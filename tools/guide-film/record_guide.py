@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """Records the guide film "guide_movie.gif" from the real application.
 
-Starts Gridlift in a private Xvfb on the sample table document, drags an area over the
-table, converts it from the ribbon and closes the result, taking screenshots along the
-way; gif-join makes them into a 950 x 670 GIF with the project's GIF writer.
+Starts Gridlift in a private Xvfb of the film's size (950 x 670, so frames are not scaled)
+on the sample table document, drags an area over the table, converts it from the ribbon
+and waits for the result, taking screenshots along the way; gif-join draws the pointer
+into them and makes them into an animated GIF with the project's GIF writer.
 
-    tools/guide-film/record_guide.py --program-dir build/bin --sample build/samples/sample-table.pdf \
-        --out build/bin/images/product/guide_movie.gif
+The recorded film is kept in the sources (src/Gridlift/guide/guide_movie.gif) and the
+build copies it into the program folder; run this again after a visible change:
+
+    tools/guide-film/record_guide.py --program-dir build/bin --sample build/samples/sample-table.pdf \\
+        --out src/Gridlift/guide/guide_movie.gif
 """
 import argparse
 import os
@@ -17,7 +21,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "src", "Gridlift"))
+sys.dont_write_bytecode = True
 import gridlift_xinput as ui  # noqa: E402
+
+WIDTH, HEIGHT = 950, 670
+# The film shows where the workbook went: a plain folder rather than the session's own.
+SAVE_DIR = "/tmp/Documents/Tables"
 
 
 def main():
@@ -29,52 +38,64 @@ def main():
     xshot = os.path.join(args.program_dir, "xshot")
     join = os.path.join(args.program_dir, "gif-join")
     frames_dir = tempfile.mkdtemp(prefix="guide-frames-", dir="/tmp")
-    s = ui.Session(args.program_dir, xshot, frames_dir, width=1400, height=900)
-    s.write_settings(["[Option]", "SavePath=" + os.path.join(s.home, "tables"), "[GUIDE]", "nextShow=false"])
+    s = ui.Session(args.program_dir, xshot, frames_dir, width=WIDTH, height=HEIGHT)
+    made_save_dir = not os.path.exists(os.path.dirname(SAVE_DIR))
+    s.write_settings(["[Option]", "SavePath=" + SAVE_DIR, "[GUIDE]", "nextShow=false"])
     frames = []
+    pointer = [WIDTH * 3 // 4, HEIGHT * 3 // 4]
 
-    def frame(hold=None):
+    def frame(hold):
         name = "f%03d" % len(frames)
         s.shot(name)
-        path = os.path.join(frames_dir, name + ".png")
-        frames.append(path + (":%d" % hold if hold else ""))
+        frames.append("%s:%d@%d,%d" % (os.path.join(frames_dir, name + ".png"), hold, pointer[0], pointer[1]))
+
+    def glide(to, steps, hold=8, press=False):
+        start = list(pointer)
+        for i in range(1, steps + 1):
+            pointer[0] = start[0] + (to[0] - start[0]) * i // steps
+            pointer[1] = start[1] + (to[1] - start[1]) * i // steps
+            s.xdo("mousemove", "--sync", *pointer)
+            time.sleep(0.05)
+            frame(hold)
 
     try:
         s.start(args.sample)
         s.wait(lambda st: ui.page_list(st) == ["sample-table.pdf", "P-1"], "the opened document")
         st = s.wait(lambda st: ui.main_window(st)["viewer"]["page"]["w"] > 100 and st, "the shown page")
+        s.xdo("mousemove", "--sync", *pointer)
+        time.sleep(0.3)
         frame(150)
         page = ui.main_window(st)["viewer"]["page"]
         start = (page["x"] + page["w"] * 3 // 100, page["y"] + page["h"] * 3 // 100)
         end = (page["x"] + page["w"] * 97 // 100, page["y"] + page["h"] * 97 // 100)
-        s.xdo("mousemove", "--sync", *start)
+        glide(start, 4)
+        frame(40)
         s.xdo("mousedown", 1)
-        steps = 8
-        for i in range(1, steps + 1):
-            s.xdo("mousemove", start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
-            time.sleep(0.05)
-            frame(25)
+        glide(end, 8, hold=10)
         s.xdo("mouseup", 1)
         time.sleep(0.3)
         frame(120)
         convert = ui.button(ui.main_window(s.state()), name="QuillActionForIdentByRect")["rect"]
-        s.xdo("mousemove", "--sync", *ui.centre(convert))
+        glide(ui.centre(convert), 5)
         time.sleep(0.3)
         frame(80)
         s.xdo("click", 1)
         s.wait(lambda st: ui.window_with_label(st, "%"), "the progress dialog", timeout=10)
-        frame(60)
+        frame(80)
         s.wait(lambda st: ui.window_with_label(st, "Conversion completed."), "Conversion completed.", timeout=180)
-        frame(300)
+        time.sleep(0.3)
+        frame(400)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run([join, args.out, "950", "670", "40", *frames], env=env, check=False)
+        result = subprocess.run([join, args.out, str(WIDTH), str(HEIGHT), "40", *frames], env=env, check=False)
         if result.returncode != 0:
             return 1
-        print("guide film: %s, %d frames" % (args.out, len(frames)))
+        print("guide film: %s, %d frames, %d bytes" % (args.out, len(frames), os.path.getsize(args.out)))
         return 0
     finally:
         s.close()
         shutil.rmtree(frames_dir, ignore_errors=True)
+        if made_save_dir:
+            shutil.rmtree(os.path.dirname(SAVE_DIR), ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QVector>
 
-// The two animations the program shows, drawn frame by frame.
+// The program's drawn animation, frame by frame (the guide's film is recorded from the
+// program itself: tools/guide-film).
 namespace OrbAnimations {
 
 struct Frame
@@ -14,8 +15,5 @@ struct Frame
 
 // Indeterminate progress line of the conversion dialog.
 QVector<Frame> loader(int width, int height);
-// The first-run guide film: open a document, draw one rectangle over the
-// table, convert, get the workbook.
-QVector<Frame> guide(int width, int height);
 
 } // namespace OrbAnimations

@@ -1,6 +1,7 @@
 #include "OrbGifWriter.h"
 
 #include <QHash>
+#include <QRect>
 
 #include <vector>
 
@@ -187,18 +188,10 @@ QByteArray OrbGifWriter::encode() const
     putShort(out, 0);
     out.append(char(0));
 
+    // Each frame after the first is stored as the rectangle in which it differs from the
+    // one before (the rest stays on screen), which keeps films of screenshots small.
+    QByteArray previous;
     for (const Frame &frame : m_frames) {
-        out.append("\x21\xF9\x04\x04", 4); // graphic control: keep the frame, no transparency
-        putShort(out, frame.delay);
-        out.append(char(0));
-        out.append(char(0));
-        out.append(char(0x2C));
-        putShort(out, 0);
-        putShort(out, 0);
-        putShort(out, m_width);
-        putShort(out, m_height);
-        out.append(char(0));
-
         QByteArray pixels;
         pixels.reserve(m_width * m_height);
         for (int y = 0; y < m_height; ++y) {
@@ -212,7 +205,42 @@ QByteArray OrbGifWriter::encode() const
                 pixels.append(char(i));
             }
         }
-        lzw(pixels, out);
+        QRect changed(0, 0, m_width, m_height);
+        if (!previous.isEmpty()) {
+            int left = m_width, right = -1, top = m_height, bottom = -1;
+            for (int y = 0; y < m_height; ++y) {
+                const char *now = pixels.constData() + y * m_width;
+                const char *before = previous.constData() + y * m_width;
+                for (int x = 0; x < m_width; ++x) {
+                    if (now[x] != before[x]) {
+                        left = qMin(left, x);
+                        right = qMax(right, x);
+                        top = qMin(top, y);
+                        bottom = qMax(bottom, y);
+                    }
+                }
+            }
+            // An unchanged frame still holds its time: one pixel of it is written again.
+            changed = right < 0 ? QRect(0, 0, 1, 1) : QRect(QPoint(left, top), QPoint(right, bottom));
+        }
+
+        out.append("\x21\xF9\x04\x04", 4); // graphic control: keep the frame, no transparency
+        putShort(out, frame.delay);
+        out.append(char(0));
+        out.append(char(0));
+        out.append(char(0x2C));
+        putShort(out, changed.left());
+        putShort(out, changed.top());
+        putShort(out, changed.width());
+        putShort(out, changed.height());
+        out.append(char(0));
+
+        QByteArray part;
+        part.reserve(changed.width() * changed.height());
+        for (int y = changed.top(); y <= changed.bottom(); ++y)
+            part.append(pixels.constData() + y * m_width + changed.left(), changed.width());
+        lzw(part, out);
+        previous = pixels;
     }
     out.append(char(0x3B));
     return out;

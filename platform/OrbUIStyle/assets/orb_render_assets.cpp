@@ -189,8 +189,6 @@ int main(int argc, char **argv)
             QVector<OrbAnimations::Frame> frames;
             if (f[3] == QLatin1String("loader"))
                 frames = OrbAnimations::loader(w, h);
-            else if (f[3] == QLatin1String("guide"))
-                frames = OrbAnimations::guide(w, h);
             if (frames.isEmpty()) {
                 fail("unknown animation");
                 continue;

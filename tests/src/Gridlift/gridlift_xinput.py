@@ -6,7 +6,9 @@ the page in the viewer, converts from the ribbon and from the viewer's context
 menu, waits for "Conversion completed.", closes the dialog and reads the filed
 workbook with openpyxl. Then: the options dialog changes the save folder, a
 second start hands its file to the running one, a damaged document is refused
-with a message, and a conversion is cancelled. With --shots, screenshots of the
+with a message, a document dragged from another program (drag-source, real XDND)
+is dropped on the window and opens, and a conversion is cancelled. Last, with an
+unreachable recognition service, a conversion ends on the error page and files nothing. With --shots, screenshots of the
 steps are saved there. Exit code 77 (skip) without Xvfb or xdotool.
 """
 import argparse
@@ -188,6 +190,32 @@ def convert_and_close(s, shots_prefix):
            "the dialog to close")
 
 
+def drop_document(s, path):
+    """Drags `path` from a drag-source window onto the viewer with the pointer held down
+    (the X drag-and-drop protocol between two programs) and waits until it is open."""
+    viewer = main_window(s.state())["viewer"]["page"]
+    source = subprocess.Popen([os.path.join(s.program_dir, "drag-source"), path, "20", "700"], env=s.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        time.sleep(1.0)
+        s.move(20 + 80, 700 + 30)
+        s.xdo("mousedown", 1)
+        time.sleep(0.3)
+        target = centre(viewer)
+        for i in range(1, 11):
+            s.xdo("mousemove", *s.px(100 + (target[0] - 100) * i // 10, 730 + (target[1] - 730) * i // 10))
+            time.sleep(0.08)
+        time.sleep(0.3)
+        s.xdo("mouseup", 1)
+        out, _ = source.communicate(timeout=15)
+    finally:
+        stop(source)
+    if "drop: copy" not in out:
+        raise Failure("the drag source saw no drop: %r" % out)
+    name = os.path.basename(path)
+    s.wait(lambda st: page_list(st) == [name, "P-1"], "the dropped document")
+
+
 def run(args):
     s = Session(args.program_dir, args.xshot, args.shots)
     save_dir = os.path.join(s.home, "tables")
@@ -275,7 +303,14 @@ def run(args):
                "the message to close")
         print("damaged document: refused with a message")
 
-        # 7. Cancel during a conversion: the dialog goes, nothing is filed. A conversion
+        # 7. A document dragged from another program and dropped on the viewer opens.
+        dropped = os.path.join(s.home, "dropped-table.pdf")
+        shutil.copyfile(args.sample, dropped)
+        drop_document(s, dropped)
+        s.shot("10-dropped-document")
+        print("drop: %s opened from a real drag and drop" % os.path.basename(dropped))
+
+        # 8. Cancel during a conversion: the dialog goes, nothing is filed. A conversion
         # that ends before the click lands (a loaded machine) is closed and tried again.
         s.xdo("key", "Escape")
         subprocess.run([os.path.join(args.program_dir, "Gridlift"), args.sample], env=s.env,
@@ -316,7 +351,33 @@ def run(args):
             break
         else:
             raise Failure("every conversion ended before its Cancel landed")
-        return 0
+    finally:
+        s.close()
+    failed_conversion(args)
+    return 0
+
+
+def failed_conversion(args):
+    s = Session(args.program_dir, args.xshot, args.shots)
+    save_dir = os.path.join(s.home, "tables")
+    # Nothing listens on the discard port: every request to the service is refused.
+    s.write_settings(["[Option]", "SavePath=" + save_dir, "[GUIDE]", "nextShow=false",
+                      "[Service]", "RecognitionEndpoint=https://127.0.0.1:9/"])
+    try:
+        s.start(args.sample)
+        s.wait(lambda st: page_list(st) == ["sample-table.pdf", "P-1"], "the opened document")
+        draw_area(s)
+        s.click(button(main_window(s.state()), name="QuillActionForIdentByRect")["rect"])
+        st = s.wait(lambda st: window_with_label(st, "Conversion failed") and st, "the error page", timeout=90)
+        s.shot("11-error-page")
+        if any(any("Conversion completed." in l for l in w["labels"]) for w in st["windows"]):
+            raise Failure("a failed conversion also reported success")
+        if workbooks(save_dir):
+            raise Failure("a failed conversion filed %s" % workbooks(save_dir))
+        s.click(button(window_with_label(st, "Conversion failed"), text="Close")["rect"])
+        s.wait(lambda st: not any(any("Conversion failed" in l for l in w["labels"]) for w in st["windows"]) and st,
+               "the error page to close")
+        print("unreachable service: error page, nothing filed")
     finally:
         s.close()
 
