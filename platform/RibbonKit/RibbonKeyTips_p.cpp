@@ -199,6 +199,9 @@ void RibbonKeyTips::showTips(QList<Tip> tips)
                   tall ? r.bottom() - label->height() - 2 : r.bottom() - label->height() / 2);
         if (qobject_cast<RibbonButton *>(t.target.data()) && !tall)
             at.setX(r.left() + 4);
+        // A tab's tip hangs below its caption, which stays readable.
+        if (qobject_cast<RibbonTab *>(t.target.data()))
+            at.setY(r.bottom() - 3);
         at.setX(qBound(0, at.x(), qMax(0, host->width() - label->width())));
         at.setY(qBound(0, at.y(), qMax(0, host->height() - label->height())));
         label->move(at);
