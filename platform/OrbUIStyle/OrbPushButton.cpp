@@ -30,3 +30,13 @@ void OrbPushButton::setType(int type)
     style()->polish(this);
     update();
 }
+
+QSize OrbPushButton::sizeHint() const
+{
+    return QPushButton::sizeHint().expandedTo(QSize(MinimumWidth, MinimumHeight));
+}
+
+QSize OrbPushButton::minimumSizeHint() const
+{
+    return QPushButton::minimumSizeHint().expandedTo(QSize(MinimumWidth, MinimumHeight));
+}

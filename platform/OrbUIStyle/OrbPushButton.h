@@ -22,6 +22,13 @@ public:
     int type() const { return m_type; }
     void setType(int type);
 
+    // At least MinimumSize: a short caption still makes a button of usual width. The
+    // minimum lives here, not in the style sheet, whose min-width would undo a fixed size.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    static constexpr int MinimumWidth = 64;
+    static constexpr int MinimumHeight = 22;
+
 private:
     int m_type = Plain;
 };
