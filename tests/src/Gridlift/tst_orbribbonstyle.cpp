@@ -34,6 +34,7 @@ private slots:
     void buttonPanelFills();
     void titleBarFollowsBackstage_data();
     void titleBarFollowsBackstage();
+    void ribbonBackgroundFollowsBackstage();
     void tallTipsGetAFrame();
     void backstageMenuItems_data();
     void backstageMenuItems();
@@ -286,6 +287,32 @@ void tst_OrbRibbonStyle::titleBarFollowsBackstage()
             }
         }
     QCOMPARE(strongest, text);
+}
+
+void tst_OrbRibbonStyle::ribbonBackgroundFollowsBackstage()
+{
+    QWidget window;
+    window.resize(600, 400);
+    GridRibbon::RibbonBar bar(&window);
+    bar.resize(600, 150);
+    window.show();
+    auto background = [&] {
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        QStyleOption opt;
+        opt.rect = image.rect();
+        m_style.paintRibbonBackground(&opt, &p, &bar);
+        p.end();
+        return image.pixelColor(10, 10);
+    };
+    QCOMPARE(background(), QColor("#0A69B8"));
+    GridRibbon::RibbonBackstageView backstage(&window);
+    backstage.open(&bar);
+    QVERIFY(bar.isBackstageVisible());
+    QCOMPARE(background(), QColor(247, 247, 247));
+    backstage.closeBackstage();
+    QCOMPARE(background(), QColor("#0A69B8"));
 }
 
 void tst_OrbRibbonStyle::tallTipsGetAFrame()
