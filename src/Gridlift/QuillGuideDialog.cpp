@@ -9,6 +9,7 @@
 #include <QuillEngine.h>
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,7 +33,11 @@ QuillGuideDialog::QuillGuideDialog(QWidget *parent)
     }
     const QFont font = OrbFont::defaultFont();
     const QString imageDir = IOrbSingleton<OrbAppInfo>::getInstance()->appInfoData(OrbAppInfoProductImageDir);
-    m_pMovie = new QMovie(imageDir + QStringLiteral("guide_movie.gif"), QByteArray(), this);
+    // On a high-density screen the film recorded at twice the size, where it is there:
+    // its "@2x" name gives its frames a pixel ratio of 2, so it fills the label pixel for pixel.
+    const QString sharp = imageDir + QStringLiteral("guide_movie@2x.gif");
+    const bool dense = devicePixelRatioF() > 1.0 && QFileInfo::exists(sharp);
+    m_pMovie = new QMovie(dense ? sharp : imageDir + QStringLiteral("guide_movie.gif"), QByteArray(), this);
     auto *film = new QLabel(this);
     film->setMovie(m_pMovie);
     film->setFixedSize(FilmWidth, FilmHeight);

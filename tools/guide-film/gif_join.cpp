@@ -1,8 +1,8 @@
 // Joins screenshots into the guide film, an animated GIF of a fixed size:
-//   gif-join OUT.gif WIDTH HEIGHT DELAY_CS FRAME.png [FRAME.png ...]
+//   gif-join [--pointer-scale S] OUT.gif WIDTH HEIGHT DELAY_CS FRAME.png [FRAME.png ...]
 // A frame name may end in ":<delay>" (1/100 s) to hold it longer and then in "@X,Y" to
-// draw the mouse pointer there (screen shots carry none). Frames are scaled to fit the
-// film and centred on white.
+// draw the mouse pointer there (screen shots carry none), S times its usual size (for
+// shots of a scaled screen). Frames are scaled to fit the film and centred on white.
 #include "OrbGifWriter.h"
 
 #include <QFile>
@@ -16,17 +16,17 @@
 
 namespace {
 // An arrow pointer with its tip at `tip`, in the frame's pixels.
-void drawPointer(QPainter &painter, const QPointF &tip)
+void drawPointer(QPainter &painter, const QPointF &tip, qreal scale)
 {
     static const QPointF outline[] = {{0, 0}, {0, 17}, {4, 13}, {7, 20}, {10, 19}, {7, 12}, {12, 12}};
     QPainterPath path;
     path.moveTo(tip + outline[0]);
     for (const QPointF &p : outline)
-        path.lineTo(tip + p);
+        path.lineTo(tip + p * scale);
     path.closeSubpath();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1.2));
+    painter.setPen(QPen(Qt::black, 1.2 * scale));
     painter.setBrush(Qt::white);
     painter.drawPath(path);
     painter.restore();
@@ -38,8 +38,14 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    qreal pointerScale = 1.0;
+    if (argc > 2 && QByteArray(argv[1]) == "--pointer-scale") {
+        pointerScale = qMax(0.1, QByteArray(argv[2]).toDouble());
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 6) {
-        std::fprintf(stderr, "usage: gif-join OUT.gif WIDTH HEIGHT DELAY_CS FRAME.png...\n");
+        std::fprintf(stderr, "usage: gif-join [--pointer-scale S] OUT.gif WIDTH HEIGHT DELAY_CS FRAME.png...\n");
         return 2;
     }
     const int width = QByteArray(argv[2]).toInt();
@@ -77,7 +83,7 @@ int main(int argc, char *argv[])
         painter.drawImage(origin, scaled);
         if (pointer.x() >= 0) {
             const qreal scale = qreal(scaled.width()) / shot.width();
-            drawPointer(painter, QPointF(origin) + QPointF(pointer) * scale);
+            drawPointer(painter, QPointF(origin) + QPointF(pointer) * scale, pointerScale * scale);
         }
         painter.end();
         writer.addFrame(frame, delay);

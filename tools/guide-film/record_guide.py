@@ -6,11 +6,14 @@ on the sample table document, drags an area over the table, converts it from the
 and waits for the result, taking screenshots along the way; gif-join draws the pointer
 into them and makes them into an animated GIF with the project's GIF writer.
 
-The recorded film is kept in the sources (src/Gridlift/guide/guide_movie.gif) and the
-build copies it into the program folder; run this again after a visible change:
+The recorded films are kept in the sources (src/Gridlift/guide/) and the build copies them
+into the program folder; run this again after a visible change, once as it is and once at
+twice the size for high-density screens (QT_SCALE_FACTOR=2, same layout):
 
     tools/guide-film/record_guide.py --program-dir build/bin --sample build/samples/sample-table.pdf \\
         --out src/Gridlift/guide/guide_movie.gif
+    tools/guide-film/record_guide.py --program-dir build/bin --sample build/samples/sample-table.pdf \\
+        --out src/Gridlift/guide/guide_movie@2x.gif --scale 2
 """
 import argparse
 import os
@@ -34,11 +37,14 @@ def main():
     parser.add_argument("--program-dir", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--scale", type=int, default=1)
     args = parser.parse_args()
+    scale = args.scale
     xshot = os.path.join(args.program_dir, "xshot")
     join = os.path.join(args.program_dir, "gif-join")
     frames_dir = tempfile.mkdtemp(prefix="guide-frames-", dir="/tmp")
-    s = ui.Session(args.program_dir, xshot, frames_dir, width=WIDTH, height=HEIGHT)
+    s = ui.Session(args.program_dir, xshot, frames_dir, width=WIDTH * scale, height=HEIGHT * scale,
+                   scale=scale if scale > 1 else None)
     made_save_dir = not os.path.exists(os.path.dirname(SAVE_DIR))
     s.write_settings(["[Option]", "SavePath=" + SAVE_DIR, "[GUIDE]", "nextShow=false"])
     frames = []
@@ -47,14 +53,14 @@ def main():
     def frame(hold):
         name = "f%03d" % len(frames)
         s.shot(name)
-        frames.append("%s:%d@%d,%d" % (os.path.join(frames_dir, name + ".png"), hold, pointer[0], pointer[1]))
+        frames.append("%s:%d@%d,%d" % (os.path.join(frames_dir, name + ".png"), hold, *s.px(*pointer)))
 
     def glide(to, steps, hold=8, press=False):
         start = list(pointer)
         for i in range(1, steps + 1):
             pointer[0] = start[0] + (to[0] - start[0]) * i // steps
             pointer[1] = start[1] + (to[1] - start[1]) * i // steps
-            s.xdo("mousemove", "--sync", *pointer)
+            s.xdo("mousemove", "--sync", *s.px(*pointer))
             time.sleep(0.05)
             frame(hold)
 
@@ -62,7 +68,7 @@ def main():
         s.start(args.sample)
         s.wait(lambda st: ui.page_list(st) == ["sample-table.pdf", "P-1"], "the opened document")
         st = s.wait(lambda st: ui.main_window(st)["viewer"]["page"]["w"] > 100 and st, "the shown page")
-        s.xdo("mousemove", "--sync", *pointer)
+        s.xdo("mousemove", "--sync", *s.px(*pointer))
         time.sleep(0.3)
         frame(150)
         page = ui.main_window(st)["viewer"]["page"]
@@ -86,7 +92,8 @@ def main():
         time.sleep(0.3)
         frame(400)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run([join, args.out, str(WIDTH), str(HEIGHT), "40", *frames], env=env, check=False)
+        result = subprocess.run([join, "--pointer-scale", str(scale), args.out, str(WIDTH * scale), str(HEIGHT * scale),
+                                 "40", *frames], env=env, check=False)
         if result.returncode != 0:
             return 1
         print("guide film: %s, %d frames, %d bytes" % (args.out, len(frames), os.path.getsize(args.out)))

@@ -111,6 +111,7 @@ void tst_OrbUIStyle::animations_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
     QTest::newRow("guide") << exePath() + "images/product/guide_movie.gif" << QSize(950, 670);
+    QTest::newRow("guide, twice the size") << exePath() + "images/product/guide_movie@2x.gif" << QSize(1900, 1340);
 }
 
 void tst_OrbUIStyle::animations()
