@@ -4,6 +4,7 @@
 #include "GridRevisions.h"
 #include "LineReading.h"
 #include "OcrEnginePool.h"
+#include "PictureReading.h"
 #include "TableLanguages.h"
 #include "TableLayout.h"
 #include "TextLayerMatch.h"
@@ -45,12 +46,7 @@ RecognitionError loadPicture(const std::string &path, long long maxPixels, Loade
     if (static_cast<long long>(w) * h > maxPixels)
         return RecognitionError::PictureTooLarge;
     out.layerWords = readPictureTextLayer(path);
-    PixPtr pix(pixRead(path.c_str()));
-    if (!pix)
-        return RecognitionError::UnreadablePicture;
-    if (pixGetSpp(pix.get()) == 4)
-        pix.reset(pixAlphaBlendUniform(pix.get(), 0xffffff00));
-    out.gray.reset(pix ? pixConvertTo8(pix.get(), 0) : nullptr);
+    out.gray = readGreyPicture(path);
     if (!out.gray)
         return RecognitionError::UnreadablePicture;
     out.width = w;
