@@ -430,6 +430,8 @@ int convertPage(QuillEngine &engine, const QString &document, int page, const Op
             return ExitNoTable;
         }
     }
+    if (!options.hasArea)
+        gridlift::traceStage("tables-found");
     outcome->areas = areas;
     if (options.detectOnly)
         return ExitOk;

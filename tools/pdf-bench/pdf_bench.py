@@ -23,6 +23,7 @@ STAGES = [
     ("process start, libraries", "convert-main"),
     ("application, settings", "settings-read"),
     ("document open", "document-open"),
+    ("table detection", "tables-found"),
     ("area render", "area-rendered"),
     ("JPEG encode", "picture-written"),
     ("text layer", "text-layer-written"),
