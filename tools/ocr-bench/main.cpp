@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -45,12 +46,26 @@ struct Run {
     long peakKiB = 0;    // largest resident size of the process and its children
 };
 
+// The peak memory of a whole process comes from /usr/bin/time, whose child starts small:
+// a child forked from this program would count this program's pages as its own.
+const char kTimeTool[] = "/usr/bin/time";
+
+long readPeak(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split('\n').last().toLong() : 0;
+}
+
 // Runs program with args on the given cores, stdout and stderr discarded; with a
 // trace file, the program's stage marks go there.
 Run runPinned(const QString &program, const QStringList &args, const std::vector<int> &cores,
-              const QString &traceFile = QString())
+              const QString &peakFile, const QString &traceFile = QString())
 {
-    std::vector<QByteArray> storage{QFile::encodeName(program)};
+    const bool timed = access(kTimeTool, X_OK) == 0;
+    std::vector<QByteArray> storage;
+    if (timed)
+        storage = {kTimeTool, "-f", "%M", "-o", QFile::encodeName(peakFile)};
+    storage.push_back(QFile::encodeName(program));
     for (const QString &a : args)
         storage.push_back(a.toLocal8Bit());
     std::vector<char *> argv;
@@ -75,7 +90,7 @@ Run runPinned(const QString &program, const QStringList &args, const std::vector
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        execvp(argv[0], argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     if (pid < 0)
@@ -87,7 +102,7 @@ Run runPinned(const QString &program, const QStringList &args, const std::vector
     const double ms = monotonicMs() - run.startMs;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         run.ms = ms;
-    run.peakKiB = usage.ru_maxrss;
+    run.peakKiB = timed ? readPeak(peakFile) : usage.ru_maxrss;
     return run;
 }
 
@@ -195,7 +210,13 @@ int main(int argc, char *argv[])
     const int runs = std::max(1, parser.value(runsOpt).toInt());
     const QString convert = QCoreApplication::applicationDirPath() + "/gridlift-convert";
     QTemporaryDir temp;
+    const QString peakFile = temp.filePath("peak");
+    const QString tesseract = QStandardPaths::findExecutable("tesseract");
     QTextStream out(stdout);
+    if (tesseract.isEmpty()) {
+        out << "tesseract is not installed\n";
+        return 1;
+    }
 
     const std::vector<int> many = parseCores(parser.value(coresOpt));
     const std::vector<int> one{parser.value(oneOpt).toInt()};
@@ -210,9 +231,9 @@ int main(int argc, char *argv[])
             const QString trace = temp.filePath(QString("trace-%1").arg(serial));
             const Run o = runPinned(convert,
                                     {"--languages", parser.value(langOpt), "--area", area, "--save-dir", save, picture},
-                                    cores, trace);
-            const Run t = runPinned("tesseract", {picture, "stdout", "--psm", "11", "-l", parser.value(tessLangOpt)},
-                                    cores);
+                                    cores, peakFile, trace);
+            const Run t = runPinned(tesseract, {picture, "stdout", "--psm", "11", "-l", parser.value(tessLangOpt)},
+                                    cores, peakFile);
             if (o.ms >= 0) {
                 f.ours.ms.push_back(o.ms);
                 const Trace tr = readTrace(trace);

@@ -48,8 +48,17 @@ def parse_cores(text):
     return cores
 
 
+TIME_TOOL = "/usr/bin/time"
+
+
 def run_pinned(argv, cores, env=None):
-    """Wall seconds (None on failure) and the largest resident KiB of the process tree."""
+    """Wall seconds (None on failure), the largest resident KiB of the process (from
+    /usr/bin/time, whose child starts small; a child forked from here would count this
+    interpreter's pages), and the monotonic start."""
+    timed = os.access(TIME_TOOL, os.X_OK)
+    peak_file = tempfile.mktemp(prefix="pdf-bench-peak-")
+    if timed:
+        argv = [TIME_TOOL, "-f", "%M", "-o", peak_file] + argv
     start = time.monotonic()
     proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env,
                             preexec_fn=lambda: os.sched_setaffinity(0, cores))
@@ -58,10 +67,16 @@ def run_pinned(argv, cores, env=None):
     proc.returncode = os.waitstatus_to_exitcode(status)
     err = proc.stderr.read().decode(errors="replace")
     proc.stderr.close()
+    peak = usage.ru_maxrss
+    if timed and os.path.exists(peak_file):
+        with open(peak_file) as f:
+            lines = f.read().split()
+        os.remove(peak_file)
+        peak = int(lines[-1]) if lines else peak
     if proc.returncode != 0:
         sys.stderr.write("failed (%d): %s\n%s" % (proc.returncode, " ".join(argv), err))
-        return None, usage.ru_maxrss, start
-    return wall, usage.ru_maxrss, start
+        return None, peak, start
+    return wall, peak, start
 
 
 def read_cases(manifest_dir, wanted):

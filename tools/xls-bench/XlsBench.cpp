@@ -85,8 +85,15 @@ struct Run {
     long peakKiB = 0;
 };
 
-Run runPinned(const std::vector<std::string> &args, const std::vector<int> &cores)
+// The peak memory of a whole process comes from /usr/bin/time, whose child starts small:
+// a child forked from this program would count this program's pages as its own.
+const char kTimeTool[] = "/usr/bin/time";
+
+Run runPinned(std::vector<std::string> args, const std::vector<int> &cores, const std::string &peakFile)
 {
+    const bool timed = access(kTimeTool, X_OK) == 0;
+    if (timed)
+        args.insert(args.begin(), {kTimeTool, "-f", "%M", "-o", peakFile});
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -114,6 +121,14 @@ Run runPinned(const std::vector<std::string> &args, const std::vector<int> &core
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         run.seconds = monotonicSeconds() - start;
     run.peakKiB = usage.ru_maxrss;
+    if (FILE *f = timed ? std::fopen(peakFile.c_str(), "r") : nullptr) {
+        long kib = 0;
+        char line[128];
+        while (std::fgets(line, sizeof line, f))
+            kib = std::atol(line); // the last line; a failed run adds a line before it
+        std::fclose(f);
+        run.peakKiB = kib;
+    }
     return run;
 }
 
@@ -174,6 +189,7 @@ int main(int argc, char **argv)
     const std::string input = dir + "/xls-bench-input.xlsx";
     const std::string ours = dir + "/xls-bench-ours.xlsx";
     const std::string theirs = dir + "/xls-bench-openpyxl.xlsx";
+    const std::string peakFile = dir + "/xls-bench-peak.txt";
     const int cols = 20;
     const int rows = cells / cols;
     if (!writeInput(input, rows, cols))
@@ -183,8 +199,8 @@ int main(int argc, char **argv)
     std::vector<double> oursS, theirsS;
     long oursPeak = 0, theirsPeak = 0;
     for (int i = 0; i < runs; ++i) {
-        const Run o = runPinned({self, "--load-save", input, ours}, cores);
-        const Run t = runPinned({XLS_BENCH_PYTHON, XLS_BENCH_SCRIPT, input, theirs}, cores);
+        const Run o = runPinned({self, "--load-save", input, ours}, cores, peakFile);
+        const Run t = runPinned({XLS_BENCH_PYTHON, XLS_BENCH_SCRIPT, input, theirs}, cores, peakFile);
         if (o.seconds >= 0)
             oursS.push_back(o.seconds);
         if (t.seconds >= 0)
@@ -207,7 +223,7 @@ int main(int argc, char **argv)
                     theirsPeak / 1024.0, theirsPeak * 1024.0 / n, t / o);
     else
         std::printf("openpyxl run failed\n");
-    const Run same = runPinned({XLS_BENCH_PYTHON, XLS_BENCH_SAME_CONTENT, ours, theirs}, cores);
+    const Run same = runPinned({XLS_BENCH_PYTHON, XLS_BENCH_SAME_CONTENT, ours, theirs}, cores, peakFile);
     std::printf("same values in both results: %s\n", same.seconds >= 0 ? "yes" : "no");
     return 0;
 }
