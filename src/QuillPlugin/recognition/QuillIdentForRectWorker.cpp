@@ -119,7 +119,7 @@ bool QuillIdentForRectWorker::snapToFile()
         return false;
     gridlift::traceStage("area-rendered");
     m_strPicturePath = QuillAreaSnapshot::newPicturePath();
-    const bool saved = picture.save(m_strPicturePath);
+    const bool saved = QuillAreaSnapshot::savePicture(picture, m_strPicturePath);
     gridlift::traceStage("picture-written");
     if (saved) {
         // A PDF's own text goes along inside the picture; recognition reads only what it lacks.
