@@ -205,10 +205,14 @@ int main(int argc, char *argv[])
     QCommandLineOption oneOpt("one-core", "The core of the one-core comparison.", "n", "15");
     QCommandLineOption langOpt("languages", "Languages of the conversion (tesseract: eng).", "list", "English");
     QCommandLineOption tessLangOpt("tesseract-languages", "Languages for tesseract.", "list", "eng");
-    parser.addOptions({runsOpt, coresOpt, oneOpt, langOpt, tessLangOpt});
+    QCommandLineOption dirOpt("program-dir", "The program folder whose gridlift-convert is timed (default: this one's).",
+                              "dir");
+    parser.addOptions({runsOpt, coresOpt, oneOpt, langOpt, tessLangOpt, dirOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
-    const QString convert = QCoreApplication::applicationDirPath() + "/gridlift-convert";
+    const QString convert = (parser.isSet(dirOpt) ? QFileInfo(parser.value(dirOpt)).absoluteFilePath()
+                                                  : QCoreApplication::applicationDirPath())
+                            + "/gridlift-convert";
     QTemporaryDir temp;
     const QString peakFile = temp.filePath("peak");
     const QString tesseract = QStandardPaths::findExecutable("tesseract");

@@ -2,13 +2,14 @@
 """One-table conversions of PDF areas as the user waits for them.
 
 usage: pdf_bench.py [--runs N] [--cores 12-15] [--one-core 15] [--cases ID,ID|all]
-                    [--program-dir build/bin] [--manifest DIR] [--stages-only]
+                    [--program-dir build/bin] [--compare OTHER/bin] [--manifest DIR] [--no-peer]
 
 Each case of MANIFEST.tsv (document, page, area) is converted by a whole
 gridlift-convert process into a fresh save folder, pinned to the given cores;
 where a PDF table extractor of Python is installed (pdfplumber), a whole process
 of it extracts the same area and writes it as a workbook too, each run paired
-with ours (ours, theirs, ours, theirs). Medians of the wall times, the largest
+with ours (ours, theirs, ours, theirs); --compare times another build's converter
+in the same pairs (an earlier state, say). Medians of the wall times, the largest
 resident size of each side, and the stages of our conversion from its stage marks
 (GRIDLIFT_STAGE_TRACE) are printed.
 """
@@ -112,6 +113,7 @@ def main():
     ap.add_argument("--manifest", default=os.path.join(TOP, "..", "shared", "testdata", "tables"))
     ap.add_argument("--program-dir", default=os.path.join(TOP, "build", "bin"))
     ap.add_argument("--no-peer", action="store_true", help="time ours alone")
+    ap.add_argument("--compare", default=None, help="program folder of another build, timed in the same pairs")
     args = ap.parse_args()
 
     manifest = os.path.abspath(args.manifest)
@@ -140,6 +142,7 @@ def main():
             print("\n%s (%s, page %s, area %s)" % (case["case_id"], case["kind"], case["page"], area))
             for label, cores in core_sets:
                 ours, theirs, ours_peak, theirs_peak = [], [], 0, 0
+                other, other_peak = [], 0
                 stage_runs, process_peaks = [], {}
                 for i in range(args.runs):
                     save = os.path.join(work, "save-%d" % i)
@@ -160,6 +163,14 @@ def main():
                     shutil.rmtree(save, ignore_errors=True)
                     if os.path.exists(trace):
                         os.remove(trace)
+                    if args.compare:
+                        wall, peak, _ = run_pinned(
+                            [os.path.join(args.compare, "gridlift-convert"), "--page", case["page"], "--area", area,
+                             "--languages", "English", "--save-dir", save, doc], cores)
+                        if wall is not None:
+                            other.append(wall)
+                            other_peak = max(other_peak, peak)
+                        shutil.rmtree(save, ignore_errors=True)
                     if peer:
                         out = os.path.join(work, "peer.xlsx")
                         wall, peak, _ = run_pinned(peer + [doc, case["page"], area, out], cores)
@@ -173,6 +184,11 @@ def main():
                 line = "  %s: ours %.0f ms (peak %.0f MiB: convert %.0f, helper %.0f)" % (
                     label, o * 1000, ours_peak / 1024, process_peaks.get("convert", 0) / 1024,
                     process_peaks.get("recognizer", 0) / 1024)
+                if other:
+                    c = statistics.median(other)
+                    line += ", compared build %.0f ms (peak %.0f MiB), ours/compared %.2f" % (
+                        c * 1000, other_peak / 1024, o / c)
+                    totals.setdefault(label + " compared", [0.0, 0.0])[0] += c
                 t = statistics.median(theirs) if theirs else None
                 if t:
                     line += ", pdfplumber %.0f ms (peak %.0f MiB), ratio %.2f" % (t * 1000, theirs_peak / 1024, o / t)
