@@ -2,6 +2,8 @@
 
 #include "ZebCommon.h"
 
+#include <StageTrace.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,6 +63,7 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
         sink.failed(QString::fromLatin1(kNoEngine));
         return;
     }
+    gridlift::traceStage("recognizer-started");
 
     QElapsedTimer clock;
     clock.start();
@@ -94,6 +97,7 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
     }
     process.waitForFinished(1000);
     readLines();
+    gridlift::traceStage("recognizer-ended");
     if (cancelled) {
         removeOutputs();
         return;

@@ -7,11 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
+#include <QThread>
 
 #include <poppler-qt5.h>
 
 #include <atomic>
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,15 +52,12 @@ QString pdfErrorText(QPdfDocument::DocumentError error)
     }
 }
 
-// Blends a non-premultiplied ARGB32 picture onto white in place and relabels it RGB32, without
-// a second full-size buffer (pages for recognition can be hundreds of megabytes).
-void composeOnWhite(QImage &image)
+// Blends rows [first, last) of a non-premultiplied ARGB32 picture onto white in place.
+void composeRowsOnWhite(uchar *bits, qsizetype bytesPerLine, int width, int first, int last)
 {
-    if (image.format() != QImage::Format_ARGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+    for (int y = first; y < last; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(bits + y * bytesPerLine);
+        for (int x = 0; x < width; ++x) {
             const QRgb c = line[x];
             const uint a = qAlpha(c);
             if (a == 255)
@@ -67,6 +70,45 @@ void composeOnWhite(QImage &image)
             line[x] = qRgb((qRed(c) * a + w) / 255, (qGreen(c) * a + w) / 255, (qBlue(c) * a + w) / 255);
         }
     }
+}
+
+// Rows per thread below which one thread does the whole picture.
+constexpr int MinRowsPerThread = 256;
+
+// The processors this process may run on (its affinity), not the machine's count.
+int usableProcessors()
+{
+#if defined(Q_OS_LINUX)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return qMax(1, CPU_COUNT(&set));
+#endif
+    return qMax(1, QThread::idealThreadCount());
+}
+
+// Blends a non-premultiplied ARGB32 picture onto white in place and relabels it RGB32, without
+// a second full-size buffer (pages for recognition can be hundreds of megabytes). Large
+// pictures are shared out by rows over the processors this process may use.
+void composeOnWhite(QImage &image)
+{
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    uchar *bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const int width = image.width();
+    const int height = image.height();
+    const int threads = qBound(1, height / MinRowsPerThread, usableProcessors());
+    std::vector<std::thread> helpers;
+    const int band = (height + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t) {
+        const int first = t * band, last = qMin(height, first + band);
+        if (first < last)
+            helpers.emplace_back(composeRowsOnWhite, bits, bytesPerLine, width, first, last);
+    }
+    composeRowsOnWhite(bits, bytesPerLine, width, 0, qMin(height, band));
+    for (std::thread &helper : helpers)
+        helper.join();
     image.reinterpretAsFormat(QImage::Format_RGB32);
 }
 

@@ -20,6 +20,7 @@
 #include <QuillIdentForRectWorker.h>
 #include <QuillResultFiling.h>
 #include <ZebPdfPage.h>
+#include <StageTrace.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -396,6 +397,7 @@ int convertPage(QuillEngine &engine, const QString &document, int page, const Op
         return ExitBadInput;
     }
     viewer->showPage(page);
+    gridlift::traceStage("document-open");
 
     const QRectF pageRect = viewer->currentPageObj().rect();
     QVector<QRectF> areas;
@@ -428,6 +430,8 @@ int convertPage(QuillEngine &engine, const QString &document, int page, const Op
             return ExitNoTable;
         }
     }
+    if (!options.hasArea)
+        gridlift::traceStage("tables-found");
     outcome->areas = areas;
     if (options.detectOnly)
         return ExitOk;
@@ -501,12 +505,14 @@ int deliver(const batch::Job &job, const QString &workbook, const Options &optio
 
 int main(int argc, char *argv[])
 {
+    gridlift::traceStage("convert-main");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("GRIDLIFT_CONVERT_DEBUG"))
         qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gridlift-convert"));
+    gridlift::traceStage("application-ready");
 
     QCommandLineParser parser;
     Options options;
@@ -529,6 +535,7 @@ int main(int argc, char *argv[])
     if (!options.languages.isEmpty())
         engine.setLanguage(options.languages);
     const QString saveFolder = !options.saveDir.isEmpty() ? options.saveDir : engine.getSavePath();
+    gridlift::traceStage("settings-read");
 
     // A child of a batch: one page, filed into its private folder; the areas and the path printed.
     if (!options.jobDir.isEmpty()) {
@@ -587,6 +594,7 @@ int main(int argc, char *argv[])
                 record.areas << PageTables::areaText(area);
             batch::writeReport(options.report, {record});
         }
+        gridlift::tracePeakMemory("convert-peak-kib");
         if (code != ExitOk)
             return fail(code, error);
         QTextStream out(stdout);

@@ -1,54 +1,81 @@
 // Times a one-table conversion of a picture as the user waits for it, against the
 // plain tesseract command-line tool (--psm 11) on the same picture. Both are whole
 // processes (start, model loading, recognition, output), pinned to the same cores,
-// run in pairs one after the other, and reported as medians with peak memory.
-// The conversion's stages come from the recognition helper run on the picture the
-// conversion hands it (the same JPEG), and the rest of the conversion process.
+// run in pairs one after the other (ours, theirs, ours, theirs), and reported as
+// medians with the peak memory of each side. Every conversion files into a fresh
+// save folder, as a first conversion of the picture does; the area is the whole picture,
+// as a user draws it over the table. The conversion's stages
+// come from its own stage marks (GRIDLIFT_STAGE_TRACE), so they add up to its wall time.
 //
-//   gridlift-ocr-bench [--runs N] [--cores 0-3] [--one-core 2] [--languages English] PICTURE...
+//   gridlift-ocr-bench [--runs N] [--cores 12-15] [--one-core 15] [--languages English] PICTURE...
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QRegularExpression>
+#include <QImageReader>
+#include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <vector>
 
 namespace {
 
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
 struct Run {
     double ms = -1;      // wall time; -1 when the process failed
+    double startMs = 0;  // monotonic clock at the start
     long peakKiB = 0;    // largest resident size of the process and its children
-    QString errorOutput; // what it wrote to stderr
 };
 
-// Runs program with args on the given cores, its stdout discarded, stderr kept.
-Run runPinned(const QString &program, const QStringList &args, const std::vector<int> &cores,
-              const QString &stderrFile)
+// The peak memory of a whole process comes from /usr/bin/time, whose child starts small:
+// a child forked from this program would count this program's pages as its own.
+const char kTimeTool[] = "/usr/bin/time";
+
+long readPeak(const QString &file)
 {
-    std::vector<QByteArray> storage{QFile::encodeName(program)};
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split('\n').last().toLong() : 0;
+}
+
+// Runs program with args on the given cores, stdout and stderr discarded; with a
+// trace file, the program's stage marks go there.
+Run runPinned(const QString &program, const QStringList &args, const std::vector<int> &cores,
+              const QString &peakFile, const QString &traceFile = QString())
+{
+    const bool timed = access(kTimeTool, X_OK) == 0;
+    std::vector<QByteArray> storage;
+    if (timed)
+        storage = {kTimeTool, "-f", "%M", "-o", QFile::encodeName(peakFile)};
+    storage.push_back(QFile::encodeName(program));
     for (const QString &a : args)
         storage.push_back(a.toLocal8Bit());
     std::vector<char *> argv;
     for (QByteArray &s : storage)
         argv.push_back(s.data());
     argv.push_back(nullptr);
-    const QByteArray errPath = QFile::encodeName(stderrFile);
+    const QByteArray trace = QFile::encodeName(traceFile);
 
     Run run;
-    const auto start = std::chrono::steady_clock::now();
+    run.startMs = monotonicMs();
     const pid_t pid = fork();
     if (pid == 0) {
         cpu_set_t set;
@@ -56,11 +83,14 @@ Run runPinned(const QString &program, const QStringList &args, const std::vector
         for (int c : cores)
             CPU_SET(c, &set);
         sched_setaffinity(0, sizeof(set), &set);
+        if (!trace.isEmpty())
+            setenv("GRIDLIFT_STAGE_TRACE", trace.constData(), 1);
+        else
+            unsetenv("GRIDLIFT_STAGE_TRACE");
         const int devNull = open("/dev/null", O_WRONLY);
-        const int err = open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(devNull, 1);
-        dup2(err >= 0 ? err : devNull, 2);
-        execvp(argv[0], argv.data());
+        dup2(devNull, 2);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     if (pid < 0)
@@ -69,13 +99,10 @@ Run runPinned(const QString &program, const QStringList &args, const std::vector
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         return run;
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    QFile err(stderrFile);
-    if (err.open(QIODevice::ReadOnly))
-        run.errorOutput = QString::fromUtf8(err.readAll());
+    const double ms = monotonicMs() - run.startMs;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         run.ms = ms;
-    run.peakKiB = usage.ru_maxrss;
+    run.peakKiB = timed ? readPeak(peakFile) : usage.ru_maxrss;
     return run;
 }
 
@@ -100,9 +127,69 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-struct Paired {
-    double tesseract = -1, ours = -1;
-    long tesseractPeak = 0, oursPeak = 0;
+// The stages of one conversion, each ended by a mark, in the order they happen.
+struct Stage {
+    const char *label;
+    const char *mark; // nullptr: the end of the process
+};
+const Stage kStages[] = {
+    {"process start, libraries", "convert-main"},
+    {"application, settings", "settings-read"},
+    {"picture open", "document-open"},
+    {"table detection", "tables-found"},
+    {"area cut", "area-rendered"},
+    {"JPEG write", "picture-written"},
+    {"helper start", "recognizer-main"},
+    {"decode to grey", "picture-decoded"},
+    {"working picture", "picture-prepared"},
+    {"layout", "layout-done"},
+    {"wait for OCR models", "engine-ready"},
+    {"OCR", "ocr-done"},
+    {"workbook write", "workbook-written"},
+    {"helper exit", "recognizer-ended"},
+    {"normaliser, filing", "filed"},
+    {"exit", nullptr},
+};
+
+// One traced conversion: first time of each mark (ms, monotonic) and the processes' peaks.
+struct Trace {
+    QMap<QString, double> marks;
+    QMap<QString, long> peakKiB;
+    double firstModelMs = -1;
+};
+
+Trace readTrace(const QString &path)
+{
+    Trace t;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return t;
+    while (!file.atEnd()) {
+        const QList<QByteArray> parts = file.readLine().trimmed().split(' ');
+        if (parts.size() < 3)
+            continue;
+        const double ms = parts[1].toLongLong() / 1000.0;
+        const QString name = QString::fromLatin1(parts[2]);
+        if (name.endsWith(QLatin1String("-peak-kib")) && parts.size() > 3)
+            t.peakKiB[name.left(name.size() - 9)] = parts[3].toLong();
+        else if (name == QLatin1String("ocr-model-loaded") && t.firstModelMs < 0)
+            t.firstModelMs = ms;
+        else if (!t.marks.contains(name))
+            t.marks[name] = ms;
+    }
+    return t;
+}
+
+struct Side {
+    std::vector<double> ms;
+    long peakKiB = 0;
+};
+
+struct Figures {
+    Side tesseract, ours;
+    long convertPeak = 0, helperPeak = 0;
+    std::vector<std::vector<double>> stages{std::size(kStages)};
+    std::vector<double> modelLoading; // helper start to the first model loaded, alongside the work
 };
 
 } // namespace
@@ -114,103 +201,108 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addPositionalArgument("pictures", "Pictures of tables.");
     QCommandLineOption runsOpt("runs", "Pairs of runs per figure (median).", "n", "5");
-    QCommandLineOption coresOpt("cores", "The cores of the main comparison.", "list", "0-3");
-    QCommandLineOption oneOpt("one-core", "The core of the one-core comparison.", "n", "0");
+    QCommandLineOption coresOpt("cores", "The cores of the main comparison.", "list", "12-15");
+    QCommandLineOption oneOpt("one-core", "The core of the one-core comparison.", "n", "15");
     QCommandLineOption langOpt("languages", "Languages of the conversion (tesseract: eng).", "list", "English");
     QCommandLineOption tessLangOpt("tesseract-languages", "Languages for tesseract.", "list", "eng");
-    parser.addOptions({runsOpt, coresOpt, oneOpt, langOpt, tessLangOpt});
+    QCommandLineOption dirOpt("program-dir", "The program folder whose gridlift-convert is timed (default: this one's).",
+                              "dir");
+    parser.addOptions({runsOpt, coresOpt, oneOpt, langOpt, tessLangOpt, dirOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
-    const QString bin = QCoreApplication::applicationDirPath();
-    const QString convert = bin + "/gridlift-convert";
-    const QString helper = bin + "/gridlift-recognizer";
+    const QString convert = (parser.isSet(dirOpt) ? QFileInfo(parser.value(dirOpt)).absoluteFilePath()
+                                                  : QCoreApplication::applicationDirPath())
+                            + "/gridlift-convert";
     QTemporaryDir temp;
-    const QString errFile = temp.filePath("stderr.txt");
+    const QString peakFile = temp.filePath("peak");
+    const QString tesseract = QStandardPaths::findExecutable("tesseract");
     QTextStream out(stdout);
+    if (tesseract.isEmpty()) {
+        out << "tesseract is not installed\n";
+        return 1;
+    }
 
     const std::vector<int> many = parseCores(parser.value(coresOpt));
     const std::vector<int> one{parser.value(oneOpt).toInt()};
-    out << "whole processes, " << runs << " pairs per figure (median); ms; peak in MiB\n";
+    out << "whole processes, " << runs << " pairs per figure (ours, tesseract, ...; median); ms; peak in MiB\n";
 
-    auto paired = [&](const QString &picture, const std::vector<int> &cores) {
-        std::vector<double> tess, ours;
-        Paired p;
+    int serial = 0;
+    // The table is the whole picture, as a user draws the area over it.
+    auto measure = [&](const QString &picture, const QString &area, const std::vector<int> &cores) {
+        Figures f;
         for (int i = 0; i < runs; ++i) {
-            const Run t = runPinned("tesseract", {picture, "stdout", "--psm", "11", "-l", parser.value(tessLangOpt)},
-                                    cores, errFile);
+            const QString save = temp.filePath(QString("books-%1").arg(++serial));
+            const QString trace = temp.filePath(QString("trace-%1").arg(serial));
             const Run o = runPinned(convert,
-                                    {"--languages", parser.value(langOpt), "--save-dir", temp.filePath("books"), picture},
-                                    cores, errFile);
+                                    {"--languages", parser.value(langOpt), "--area", area, "--save-dir", save, picture},
+                                    cores, peakFile, trace);
+            const Run t = runPinned(tesseract, {picture, "stdout", "--psm", "11", "-l", parser.value(tessLangOpt)},
+                                    cores, peakFile);
+            if (o.ms >= 0) {
+                f.ours.ms.push_back(o.ms);
+                const Trace tr = readTrace(trace);
+                double previous = o.startMs;
+                for (size_t s = 0; s < std::size(kStages); ++s) {
+                    const QString mark = QString::fromLatin1(kStages[s].mark ? kStages[s].mark : "");
+                    if (kStages[s].mark && !tr.marks.contains(mark))
+                        continue; // a stage without its mark counts with the next
+                    const double end = kStages[s].mark ? tr.marks.value(mark) : o.startMs + o.ms;
+                    f.stages[s].push_back(end - previous);
+                    previous = end;
+                }
+                if (tr.firstModelMs >= 0 && tr.marks.contains("recognizer-main"))
+                    f.modelLoading.push_back(tr.firstModelMs - tr.marks.value("recognizer-main"));
+                f.convertPeak = std::max(f.convertPeak, tr.peakKiB.value("convert"));
+                f.helperPeak = std::max(f.helperPeak, tr.peakKiB.value("recognizer"));
+            }
+            f.ours.peakKiB = std::max(f.ours.peakKiB, o.peakKiB);
             if (t.ms >= 0)
-                tess.push_back(t.ms);
-            if (o.ms >= 0)
-                ours.push_back(o.ms);
-            p.tesseractPeak = std::max(p.tesseractPeak, t.peakKiB);
-            p.oursPeak = std::max(p.oursPeak, o.peakKiB);
+                f.tesseract.ms.push_back(t.ms);
+            f.tesseract.peakKiB = std::max(f.tesseract.peakKiB, t.peakKiB);
+            QDir(save).removeRecursively();
+            QFile::remove(trace);
         }
-        p.tesseract = median(tess);
-        p.ours = median(ours);
-        return p;
+        return f;
     };
+    auto mib = [](long kib) { return QString::number(kib / 1024.0, 'f', 0); };
 
-    double sumT4 = 0, sumO4 = 0, sumT1 = 0, sumO1 = 0;
+    double sum[2][2] = {};
     for (const QString &picture : parser.positionalArguments()) {
-        const QString name = QFileInfo(picture).completeBaseName();
-        const QImage image(picture);
-        out << "\n" << name << " (" << image.width() << "x" << image.height() << ")\n";
+        const QSize size = QImageReader(picture).size();
+        out << "\n" << QFileInfo(picture).completeBaseName() << " (" << size.width() << "x" << size.height() << ")\n";
         out.flush();
-        const Paired four = paired(picture, many);
-        const Paired single = paired(picture, one);
-        out << QString("  %1 cores: tesseract %2 ms (%3 MiB), conversion %4 ms (%5 MiB), ratio %6\n")
-                   .arg(many.size())
-                   .arg(four.tesseract, 0, 'f', 0)
-                   .arg(four.tesseractPeak / 1024.0, 0, 'f', 0)
-                   .arg(four.ours, 0, 'f', 0)
-                   .arg(four.oursPeak / 1024.0, 0, 'f', 0)
-                   .arg(four.ours / four.tesseract, 0, 'f', 2);
-        out << QString("  1 core:  tesseract %1 ms, conversion %2 ms, ratio %3\n")
-                   .arg(single.tesseract, 0, 'f', 0)
-                   .arg(single.ours, 0, 'f', 0)
-                   .arg(single.ours / single.tesseract, 0, 'f', 2);
-        sumT4 += four.tesseract;
-        sumO4 += four.ours;
-        sumT1 += single.tesseract;
-        sumO1 += single.ours;
-
-        // Stages: the helper on the JPEG the conversion makes of the picture.
-        const QString jpeg = temp.filePath(name + ".jpeg");
-        image.save(jpeg);
-        std::vector<double> helperMs;
-        QString stages;
-        long helperPeak = 0;
-        for (int i = 0; i < runs; ++i) {
-            const Run h = runPinned(helper, {"--languages", parser.value(langOpt), "--output", temp.filePath("h.xlsx"), jpeg},
-                                    many, errFile);
-            if (h.ms < 0)
-                continue;
-            helperMs.push_back(h.ms);
-            helperPeak = std::max(helperPeak, h.peakKiB);
-            const QRegularExpressionMatch m = QRegularExpression("recognised [^:]*: (.*)").match(h.errorOutput);
-            if (m.hasMatch() && helperMs.size() == size_t(runs / 2 + 1))
-                stages = m.captured(1).trimmed();
+        const QString area = QString("0,0,%1,%2").arg(size.width()).arg(size.height());
+        const Figures figures[2] = {measure(picture, area, many), measure(picture, area, one)};
+        for (int k = 0; k < 2; ++k) {
+            const Figures &f = figures[k];
+            const double ours = median(f.ours.ms), tess = median(f.tesseract.ms);
+            sum[k][0] += ours;
+            sum[k][1] += tess;
+            out << QString("  %1: conversion %2 ms (peak %3 MiB: converter %4, helper %5), tesseract %6 ms "
+                           "(peak %7 MiB), ratio %8\n")
+                       .arg(k == 0 ? QString("%1 cores").arg(many.size()) : QString("1 core"))
+                       .arg(ours, 0, 'f', 0)
+                       .arg(mib(f.ours.peakKiB), mib(f.convertPeak), mib(f.helperPeak))
+                       .arg(tess, 0, 'f', 0)
+                       .arg(mib(f.tesseract.peakKiB))
+                       .arg(tess > 0 ? ours / tess : 0.0, 0, 'f', 2);
+            for (size_t s = 0; s < std::size(kStages); ++s) {
+                if (!f.stages[s].empty())
+                    out << QString("      %1 %2 ms\n").arg(kStages[s].label, -26).arg(median(f.stages[s]), 7, 'f', 1);
+            }
+            if (!f.modelLoading.empty())
+                out << QString("      (first OCR model loaded %1 ms after the helper started, alongside the work)\n")
+                           .arg(median(f.modelLoading), 0, 'f', 1);
         }
-        const double helperWall = median(helperMs);
-        out << QString("  stages (%1 cores): helper process %2 ms (%3 MiB): %4\n")
-                   .arg(many.size())
-                   .arg(helperWall, 0, 'f', 0)
-                   .arg(helperPeak / 1024.0, 0, 'f', 0)
-                   .arg(stages);
-        out << QString("  conversion process outside the helper (start, reading, picture, filing): %1 ms\n")
-                   .arg(four.ours - helperWall, 0, 'f', 0);
         out.flush();
     }
-    out << QString("\ntotal: %1 cores ratio %2 (tesseract %3 ms, conversion %4 ms); 1 core ratio %5 (%6 ms, %7 ms)\n")
+    out << QString("\ntotal: %1 cores ratio %2 (conversion %3 ms, tesseract %4 ms); 1 core ratio %5 (%6 ms, %7 ms)\n")
                .arg(many.size())
-               .arg(sumO4 / sumT4, 0, 'f', 2)
-               .arg(sumT4, 0, 'f', 0)
-               .arg(sumO4, 0, 'f', 0)
-               .arg(sumO1 / sumT1, 0, 'f', 2)
-               .arg(sumT1, 0, 'f', 0)
-               .arg(sumO1, 0, 'f', 0);
+               .arg(sum[0][0] / sum[0][1], 0, 'f', 2)
+               .arg(sum[0][0], 0, 'f', 0)
+               .arg(sum[0][1], 0, 'f', 0)
+               .arg(sum[1][0] / sum[1][1], 0, 'f', 2)
+               .arg(sum[1][0], 0, 'f', 0)
+               .arg(sum[1][1], 0, 'f', 0);
     return 0;
 }

@@ -1,8 +1,9 @@
 // Times the document viewer on a generated 100-page PDF: opening to the first painted page,
 // turning pages, and rendering a whole page to a PNG file next to pdftoppm at the same size,
-// both as whole processes run in pairs.
+// both as whole processes pinned to the same cores, run in pairs (ours, pdftoppm, ...),
+// with the peak memory of each process and a check that both files have the same size.
 //
-//   viewer-bench [--pages N] [--runs N] [--pdf FILE]
+//   viewer-bench [--pages N] [--runs N] [--cores 12-15] [--pdf FILE]
 //
 // --pdf adds the render comparison for a given document's first page. Runs offscreen unless a
 // platform is set.
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -22,7 +25,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,7 +95,14 @@ double untilPainted(OrbPdfViewer &viewer, const std::function<void()> &action)
     return done ? ms : -1;
 }
 
-struct RenderFigures { double ours = 0, oursWarm = 0, poppler = 0; QSize size; };
+struct RenderFigures {
+    double ours = 0, oursWarm = 0, poppler = 0;
+    long oursPeakKiB = 0, popplerPeakKiB = 0;
+    QSize size;
+    bool sameSize = false; // both files hold a picture of this size
+};
+
+std::vector<int> g_cores; // empty: wherever the system runs them
 
 // Renders the first page of pdf with its long side at longSide pixels into a PNG file:
 // what one whole process of ours does, as pdftoppm does for its own.
@@ -103,17 +118,53 @@ int renderPageToFile(const QString &pdf, int longSide, const QString &output)
     return !image.isNull() && image.save(output, "PNG") ? 0 : 1;
 }
 
-double timeProcess(const QString &program, const QStringList &args)
+// Milliseconds of a whole process on g_cores (-1 when it failed); *peakKiB its largest resident size.
+// The peak memory comes from /usr/bin/time, whose child starts small: a child forked from
+// this program would count this program's pages (hundreds of megabytes) as its own.
+double timeProcess(const QString &program, const QStringList &args, long *peakKiB)
 {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    static const QByteArray timeTool("/usr/bin/time");
+    const bool timed = access(timeTool.constData(), X_OK) == 0;
+    const QString peakFile = QDir::temp().filePath(QStringLiteral("viewer-bench-peak-%1").arg(getpid()));
+    std::vector<QByteArray> storage;
+    if (timed)
+        storage = {timeTool, "-f", "%M", "-o", QFile::encodeName(peakFile)};
+    storage.push_back(QFile::encodeName(program));
+    for (const QString &a : args)
+        storage.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     QElapsedTimer t;
     t.start();
-    process.start(program, args);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!g_cores.empty()) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int c : g_cores)
+                CPU_SET(c, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return -1;
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    long peak = usage.ru_maxrss;
+    QFile file(peakFile);
+    if (timed && file.open(QIODevice::ReadOnly))
+        peak = file.readAll().trimmed().split('\n').last().toLong();
+    file.remove();
+    *peakKiB = std::max(*peakKiB, peak);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
 // Both sides as whole processes, one after the other in pairs, each writing the page
@@ -142,18 +193,22 @@ RenderFigures compareRender(const QString &pdf, int longSide, int runs)
     for (int run = 0; run < runs; ++run) {
         const double o = timeProcess(QCoreApplication::applicationFilePath(),
                                      {QStringLiteral("--render-page"), pdf, QStringLiteral("--long-side"),
-                                      QString::number(longSide), QStringLiteral("--output"), dir.filePath("ours.png")});
+                                      QString::number(longSide), QStringLiteral("--output"), dir.filePath("ours.png")},
+                                     &f.oursPeakKiB);
         if (o >= 0)
             ours.push_back(o);
         if (!pdftoppm.isEmpty()) {
             const double p = timeProcess(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
                                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-scale-to-x"),
                                                     QString::number(f.size.width()), QStringLiteral("-scale-to-y"),
-                                                    QString::number(f.size.height()), pdf, dir.filePath("poppler")});
+                                                    QString::number(f.size.height()), pdf, dir.filePath("poppler")},
+                                         &f.popplerPeakKiB);
             if (p >= 0)
                 pop.push_back(p);
         }
     }
+    f.sameSize = QImageReader(dir.filePath("ours.png")).size() == f.size
+                 && QImageReader(dir.filePath("poppler.png")).size() == f.size;
     f.ours = median(ours);
     f.oursWarm = median(warm);
     f.poppler = median(pop);
@@ -162,15 +217,18 @@ RenderFigures compareRender(const QString &pdf, int longSide, int runs)
 
 void printRender(const QString &label, const RenderFigures &f)
 {
-    out << QStringLiteral("%1  %2x%3 px PNG, whole processes: ours %4 ms, pdftoppm %6 ms, ratio %7 (our render alone, "
-                          "document open: %5 ms)\n")
+    out << QStringLiteral("%1  %2x%3 px PNG%4, whole processes: ours %5 ms (peak %6 MiB), pdftoppm %7 ms (peak %8 MiB), "
+                          "ratio %9 (for reference, our render alone with the document open: %10 ms)\n")
                .arg(label, -22)
                .arg(f.size.width())
                .arg(f.size.height())
+               .arg(f.sameSize ? QString() : QStringLiteral(" (the files differ in size!)"))
                .arg(f.ours, 0, 'f', 1)
-               .arg(f.oursWarm, 0, 'f', 1)
+               .arg(f.oursPeakKiB / 1024.0, 0, 'f', 0)
                .arg(f.poppler, 0, 'f', 1)
-               .arg(f.poppler > 0 ? f.ours / f.poppler : 0.0, 0, 'f', 2);
+               .arg(f.popplerPeakKiB / 1024.0, 0, 'f', 0)
+               .arg(f.poppler > 0 ? f.ours / f.poppler : 0.0, 0, 'f', 2)
+               .arg(f.oursWarm, 0, 'f', 1);
 }
 
 double peakMb()
@@ -192,6 +250,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("pages"), QStringLiteral("Pages of the generated PDF."), QStringLiteral("n"), QStringLiteral("100")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Repetitions of each render."), QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("pdf"), QStringLiteral("Also compare rendering of this PDF."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("cores"), QStringLiteral("Cores the render processes run on, e.g. 12-15."), QStringLiteral("list")});
     parser.addOption({QStringLiteral("render-page"), QStringLiteral("Only render this PDF's first page to --output."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("long-side"), QStringLiteral("Long side of --render-page, pixels."), QStringLiteral("n"), QStringLiteral("4000")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("PNG file of --render-page."), QStringLiteral("file")});
@@ -201,6 +260,11 @@ int main(int argc, char **argv)
                                 parser.value(QStringLiteral("output")));
     const int pages = qMax(2, parser.value(QStringLiteral("pages")).toInt());
     const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
+    for (const QString &part : parser.value(QStringLiteral("cores")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        for (int c = range.front().toInt(); c <= range.back().toInt(); ++c)
+            g_cores.push_back(c);
+    }
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("bench.pdf"));
@@ -242,10 +306,6 @@ int main(int argc, char **argv)
         printRender(QFileInfo(parser.value(QStringLiteral("pdf"))).fileName() + QStringLiteral(" at 4000 px"),
                     compareRender(parser.value(QStringLiteral("pdf")), 4000, runs));
 
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    out << QStringLiteral("peak memory: viewer-bench %1 MB, largest pdftoppm %2 MB\n")
-               .arg(self.ru_maxrss / 1024.0, 0, 'f', 1).arg(children.ru_maxrss / 1024.0, 0, 'f', 1);
+    out << QStringLiteral("peak memory of viewer-bench itself: %1 MB\n").arg(peakMb(), 0, 'f', 1);
     return 0;
 }

@@ -7,6 +7,7 @@
 //   error <message>     a message for the user; the exit code is then 1
 #include <TableRecognizer.h>
 #include <TableWorkbookWriter.h>
+#include <StageTrace.h>
 
 #include <chrono>
 #include <cstdio>
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
         setenv("OMP_THREAD_LIMIT", "1", 1);
         execv("/proc/self/exe", argv);
     }
+    gridlift::traceStage("recognizer-main");
     gridlift::RecognitionOptions options;
     gridlift::WorkbookOptions bookOptions;
     std::string output;
@@ -107,6 +109,8 @@ int main(int argc, char *argv[])
         report("error The result workbook could not be written.");
         return 1;
     }
+    gridlift::traceStage("workbook-written");
+    gridlift::tracePeakMemory("recognizer-peak-kib");
     const double writeMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - writeStart).count();
     const auto &t = recognizer.timings();
@@ -119,5 +123,7 @@ int main(int argc, char *argv[])
                  model.rows, model.cols, t.loadMs, t.prepareMs, t.layoutMs, t.engineInitMs, t.ocrMs, writeMs,
                  t.totalMs + writeMs, t.lines, t.engines, usage.ru_maxrss);
     report("done " + output);
-    return 0;
+    // The engines' teardown hands their memory back piece by piece, while the client
+    // waits for this process to end; the end of the process does it at once.
+    std::_Exit(0);
 }

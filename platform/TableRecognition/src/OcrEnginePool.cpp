@@ -1,5 +1,6 @@
 #include "OcrEnginePool.h"
 
+#include <StageTrace.h>
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -107,6 +108,7 @@ void OcrEnginePool::prepare(int count)
                                  return false;
                              api->SetVariable("preserve_interword_spaces", "1");
                              api->SetVariable("debug_file", "/dev/null");
+                             traceStage("ocr-model-loaded");
                              return true;
                          }).share();
         m_engines.push_back(std::move(engine));

@@ -4,11 +4,13 @@
 #include "GridRevisions.h"
 #include "LineReading.h"
 #include "OcrEnginePool.h"
+#include "PictureReading.h"
 #include "TableLanguages.h"
 #include "TableLayout.h"
 #include "TextLayerMatch.h"
 #include "TextLayerPolicy.h"
 
+#include <StageTrace.h>
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
@@ -44,12 +46,7 @@ RecognitionError loadPicture(const std::string &path, long long maxPixels, Loade
     if (static_cast<long long>(w) * h > maxPixels)
         return RecognitionError::PictureTooLarge;
     out.layerWords = readPictureTextLayer(path);
-    PixPtr pix(pixRead(path.c_str()));
-    if (!pix)
-        return RecognitionError::UnreadablePicture;
-    if (pixGetSpp(pix.get()) == 4)
-        pix.reset(pixAlphaBlendUniform(pix.get(), 0xffffff00));
-    out.gray.reset(pix ? pixConvertTo8(pix.get(), 0) : nullptr);
+    out.gray = readGreyPicture(path);
     if (!out.gray)
         return RecognitionError::UnreadablePicture;
     out.width = w;
@@ -171,6 +168,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     model.pictureWidth = picture.width;
     model.pictureHeight = picture.height;
     timings.loadMs = msSince(start);
+    traceStage("picture-decoded");
     if (options.pictureRead)
         options.pictureRead();
     if (cancelled)
@@ -185,6 +183,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     model.skewDegrees = work.skewDegrees;
     const double scale = work.scale;
     timings.prepareMs = msSince(prepStart);
+    traceStage("picture-prepared");
     // More engines, loading alongside the layout, where the text will keep them busy
     // for longer than they take to load.
     const ReadingTuning &t = kReadingTuning;
@@ -196,6 +195,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     TableLayout layout;
     const TableLayoutResult found = layout.analyse(work.pix.get(), work.glyph * work.scale);
     timings.layoutMs = msSince(layoutStart);
+    traceStage("layout-done");
     if (const char *debugDir = getenv("GRIDLIFT_TABLE_DEBUG_DIR"))
         writeLayoutPicture(work.pix.get(), found, debugDir);
     if (found.rows == 0 || found.cols == 0 || found.cells.empty())
@@ -225,6 +225,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         return RecognitionError::LanguageMissing;
     }
     timings.engineInitMs = msSince(initStart);
+    traceStage("engine-ready");
     timings.engines = pool->preparedCount();
     if (cancelled)
         return RecognitionError::Cancelled;
@@ -250,6 +251,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     }
     timings.layerLines = plan.useLayer ? int(plan.covered.size()) : 0;
     timings.ocrMs = msSince(ocrStart);
+    traceStage("ocr-done", int(lines.size()));
     timings.lines = int(lines.size());
 
     fillTexts(grid, lines.owner, texts);

@@ -9,6 +9,12 @@
 #include <QVector>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <memory>
+#include <QColorSpace>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -201,6 +207,91 @@ std::vector<gridlift::TextLayerWord> QuillAreaSnapshot::areaText(const ZebPdfVie
         flush();
     }
     return out;
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void leaveOnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1);
+}
+
+// The state of one write, apart from the locals, so that nothing changes between the
+// jump point and a jump back to it.
+struct JpegWriting {
+    jpeg_compress_struct info{};
+    JpegError error{};
+    FILE *file = nullptr;
+    bool created = false;
+};
+
+// The JPEG writer of the image plug-in, for 32-bit rows: the same defaults, quality 75
+// limited to baseline, and the density unit that states the resolution more exactly.
+bool writeJpeg(const QImage &picture, const QString &path)
+{
+    auto w = std::make_unique<JpegWriting>();
+    w->file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!w->file)
+        return false;
+    w->info.err = jpeg_std_error(&w->error.manager);
+    w->error.manager.error_exit = leaveOnError;
+    if (setjmp(w->error.jump)) {
+        if (w->created)
+            jpeg_destroy_compress(&w->info);
+        std::fclose(w->file);
+        QFile::remove(path);
+        return false;
+    }
+    jpeg_create_compress(&w->info);
+    w->created = true;
+    jpeg_stdio_dest(&w->info, w->file);
+    w->info.image_width = JDIMENSION(picture.width());
+    w->info.image_height = JDIMENSION(picture.height());
+    w->info.input_components = 4;
+    w->info.in_color_space = JCS_EXT_BGRX; // QRgb in memory, alpha ignored
+    jpeg_set_defaults(&w->info);
+    const double x = picture.dotsPerMeterX(), y = picture.dotsPerMeterY();
+    const double diffInch = std::abs(x * 2.54 / 100.0 - qRound(x * 2.54 / 100.0))
+                            + std::abs(y * 2.54 / 100.0 - qRound(y * 2.54 / 100.0));
+    const double diffCm = (std::abs(x / 100.0 - qRound(x / 100.0)) + std::abs(y / 100.0 - qRound(y / 100.0))) * 2.54;
+    if (diffInch < diffCm) {
+        w->info.density_unit = 1;
+        w->info.X_density = UINT16(qRound(x * 2.54 / 100.0));
+        w->info.Y_density = UINT16(qRound(y * 2.54 / 100.0));
+    } else {
+        w->info.density_unit = 2;
+        w->info.X_density = UINT16((picture.dotsPerMeterX() + 50) / 100);
+        w->info.Y_density = UINT16((picture.dotsPerMeterY() + 50) / 100);
+    }
+    jpeg_set_quality(&w->info, QuillAreaSnapshot::DefaultJpegQuality, TRUE);
+    jpeg_start_compress(&w->info, TRUE);
+    while (w->info.next_scanline < w->info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(picture.constScanLine(int(w->info.next_scanline)));
+        jpeg_write_scanlines(&w->info, &row, 1);
+    }
+    jpeg_finish_compress(&w->info);
+    jpeg_destroy_compress(&w->info);
+    const bool closed = std::fclose(w->file) == 0;
+    if (!closed)
+        QFile::remove(path);
+    return closed;
+}
+
+} // namespace
+
+bool QuillAreaSnapshot::savePicture(const QImage &picture, const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool jpeg = suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
+    const bool plain32 = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
+    if (!jpeg || !plain32 || !picture.textKeys().isEmpty() || picture.colorSpace().isValid())
+        return picture.save(path);
+    return writeJpeg(picture, path);
 }
 
 QString QuillAreaSnapshot::newPicturePath()

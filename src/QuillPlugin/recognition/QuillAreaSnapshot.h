@@ -24,6 +24,7 @@ public:
     static constexpr double LongSideStep = 100.0;
     static constexpr int RenderFlags = 0x2001;
     static constexpr int DotsPerMeter = 7874; // about 200 dpi
+    static constexpr int DefaultJpegQuality = 75; // what QImage::save writes without a quality
 
     // Renders the area of a page. render(width, height, clip, flags) is called with the
     // whole page's pixel size and the area's rectangle in those pixels, and returns only
@@ -44,6 +45,12 @@ public:
     // and pages without text.
     static std::vector<gridlift::TextLayerWord> areaText(const ZebPdfViewer *viewer, const QString &sourcePath,
                                                          const QSize &pictureSize);
+
+    // Saves the picture as QImage::save does with the format taken from the suffix and the
+    // default quality. A 32-bit picture without text keys or colour space goes to a
+    // ".jpeg"/".jpg" file straight from its rows, byte for byte the file QImage::save
+    // writes, without the copy of every row into 24 bits on the way.
+    static bool savePicture(const QImage &picture, const QString &path);
 
     // A fresh picture path: the temporary folder, a braced UUID and ".jpeg".
     static QString newPicturePath();

@@ -17,6 +17,7 @@
 #include <OrbUtilityApp.h>
 #include <QuillEngine.h>
 #include <ZebCommon.h>
+#include <StageTrace.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +87,7 @@ void QuillIdentForRectWorker::doWork()
         OrbLog::logError(QStringLiteral("The PDFViewer is empty."));
         return;
     }
+    gridlift::traceStage("worker-start");
     emit sigAllStepNumChanged(3);
     emit sigIdentityStep(4);
 
@@ -115,14 +117,17 @@ bool QuillIdentForRectWorker::snapToFile()
     const QImage picture = QuillAreaSnapshot::snapshot(m_pPreviewFrame->pdfViewer(), m_strSourcePath);
     if (picture.isNull())
         return false;
+    gridlift::traceStage("area-rendered");
     m_strPicturePath = QuillAreaSnapshot::newPicturePath();
-    const bool saved = picture.save(m_strPicturePath);
+    const bool saved = QuillAreaSnapshot::savePicture(picture, m_strPicturePath);
+    gridlift::traceStage("picture-written");
     if (saved) {
         // A PDF's own text goes along inside the picture; recognition reads only what it lacks.
         const std::vector<gridlift::TextLayerWord> words =
             QuillAreaSnapshot::areaText(m_pPreviewFrame->pdfViewer(), m_strSourcePath, picture.size());
         if (!words.empty() && !gridlift::writePictureTextLayer(QFile::encodeName(m_strPicturePath).toStdString(), words))
             OrbLog::logWarn(QStringLiteral("The document's text could not be added to the picture."));
+        gridlift::traceStage("text-layer-written");
     }
     sendEvent(QStringLiteral("Convert"), QStringLiteral("Render Picture"));
     return saved;
@@ -177,8 +182,10 @@ void QuillIdentForRectWorker::slotPageOcred(QString fileName, int pageIndex, QSt
     // An empty setting means the default save folder, never the current folder.
     if (saveFolder.trimmed().isEmpty())
         saveFolder = IOrbSingleton<OrbAppInfo>::getInstance()->appInfoData(OrbAppInfoDefaultSaveDir);
+    gridlift::traceStage("result-received");
     const QuillResultFiling filing(m_strSourcePath, saveFolder, exePath());
     const QuillResultFiling::Outcome outcome = filing.file(ocredResultFileName);
+    gridlift::traceStage("filed");
     if (!outcome.ok) {
         OrbLog::logError(outcome.error);
         emit sigIdentityError(outcome.error);

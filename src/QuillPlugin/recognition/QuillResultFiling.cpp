@@ -8,6 +8,7 @@
 #include <OrbExcel.h>
 #include <OrbLog.h>
 #include <SheetEngine.h>
+#include <StageTrace.h>
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,7 @@ QuillResultFiling::Outcome QuillResultFiling::file(const QString &downloadPath) 
     const QString normaliser = normaliserProgram(m_programFolder);
     if (m_runNormaliser && fileExists(normaliser))
         OrbLog::logInfo(runNormaliser(normaliser, downloadPath, m_normaliserTimeoutMs));
+    gridlift::traceStage("normalised");
 
     const QString folder = QDir::cleanPath(m_saveFolder);
     if (folder.isEmpty()) {

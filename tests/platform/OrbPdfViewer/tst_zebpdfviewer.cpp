@@ -205,6 +205,25 @@ void tst_ZebPdfViewer::renderToImage()
     const QPointF marker = markerRect().center() * s;
     QVERIFY(isDark(image.pixel(marker.toPoint())));
     QCOMPARE(image.pixel(10, 10), qRgb(255, 255, 255));
+    // The opaque picture is the transparent one blended onto white, pixel for pixel,
+    // however its rows were shared out.
+    const QImage clear = page.renderToImage(595 * s, 842 * s, ZebPdfPage::RenderAnnotations)
+                             .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(clear.size(), image.size());
+    int mismatches = 0, partial = 0;
+    for (int y = 0; y < clear.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(clear.constScanLine(y));
+        const QRgb *out = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < clear.width(); ++x) {
+            const uint a = qAlpha(in[x]), w = (255 - a) * 255;
+            partial += a > 0 && a < 255;
+            const QRgb expected = qRgb((qRed(in[x]) * a + w) / 255, (qGreen(in[x]) * a + w) / 255,
+                                       (qBlue(in[x]) * a + w) / 255);
+            mismatches += (out[x] | 0xff000000u) != expected;
+        }
+    }
+    QVERIFY(partial > 0); // the edges of the marker were really blended
+    QCOMPARE(mismatches, 0);
     // The page value outlives the viewer's document.
     viewer.close();
     QCOMPARE(viewer.pageCount(), 0);

@@ -356,6 +356,62 @@ private slots:
         QVERIFY(path.endsWith("}.jpeg"));
         QVERIFY(path != QuillAreaSnapshot::newPicturePath());
     }
+
+    // The picture file is byte for byte what QImage::save writes, on the direct road
+    // (32-bit rows) and on the general one, at resolutions stated in inches and in cm.
+    void savedPictureIsWhatQImageWrites_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QString>("name");
+        QImage table(333, 211, QImage::Format_RGB32);
+        table.fill(Qt::white);
+        {
+            QPainter p(&table);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillRect(QRect(0, 0, 333, 40), QColor(40, 80, 160));
+            p.setPen(QPen(Qt::black, 1.5));
+            for (int i = 1; i < 6; ++i)
+                p.drawLine(QPointF(0, 40 * i + 0.5), QPointF(333, 40 * i + 0.3));
+            p.drawEllipse(QRectF(100.3, 60.7, 90.2, 70.1));
+        }
+        auto at = [](QImage image, int dotsPerMeter) {
+            image.setDotsPerMeterX(dotsPerMeter);
+            image.setDotsPerMeterY(dotsPerMeter);
+            return image;
+        };
+        QTest::newRow("RGB32, 200 dpi") << at(table, QuillAreaSnapshot::DotsPerMeter) << "a.jpeg";
+        QTest::newRow("RGB32, 72 dpi, .jpg") << at(table, 2835) << "b.jpg";
+        QTest::newRow("RGB32, 50 per cm") << at(table, 5000) << "c.jpeg";
+        QImage translucent = table.convertToFormat(QImage::Format_ARGB32);
+        translucent.setPixel(5, 5, qRgba(200, 10, 10, 40));
+        QTest::newRow("ARGB32") << at(translucent, QuillAreaSnapshot::DotsPerMeter) << "d.jpeg";
+        QTest::newRow("grey, general road") << table.convertToFormat(QImage::Format_Grayscale8) << "e.jpeg";
+        QTest::newRow("PNG, general road") << table << "f.png";
+        QImage odd(1, 1, QImage::Format_RGB32);
+        odd.fill(Qt::red);
+        QTest::newRow("one pixel") << odd << "g.jpeg";
+    }
+    void savedPictureIsWhatQImageWrites()
+    {
+        QFETCH(QImage, picture);
+        QFETCH(QString, name);
+        const QString ours = m_dir.filePath("ours-" + name);
+        const QString theirs = m_dir.filePath("qt-" + name);
+        QVERIFY(QuillAreaSnapshot::savePicture(picture, ours));
+        QVERIFY(picture.save(theirs));
+        QFile a(ours), b(theirs);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), b.readAll());
+    }
+
+    void savingIntoAMissingFolderFails()
+    {
+        QImage picture(20, 20, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        const QString path = m_dir.filePath("absent/picture.jpeg");
+        QVERIFY(!QuillAreaSnapshot::savePicture(picture, path));
+        QVERIFY(!QFileInfo::exists(path));
+    }
 };
 
 QTEST_MAIN(tst_QuillAreaSnapshot)

@@ -1,0 +1,143 @@
+#include <PictureReading.h>
+#include <PictureTextLayer.h>
+
+#include <leptonica/allheaders.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gridlift;
+
+namespace {
+
+// A table-like picture: coloured fills, dark and light text, thin rules and noise, at an
+// odd size so that the chroma blocks do not fit evenly.
+QImage tablePicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, width, height / 5), QColor(30, 60, 140));
+    p.fillRect(QRect(0, height / 2, width, height / 7), QColor(250, 230, 120));
+    p.setPen(Qt::white);
+    p.drawText(QRect(10, 5, width - 20, height / 5), Qt::AlignLeft, QStringLiteral("Region  Sales  Share"));
+    p.setPen(QColor(20, 20, 20));
+    for (int row = 1; row < 8; ++row) {
+        p.drawLine(0, row * height / 8, width, row * height / 8);
+        p.drawText(QPoint(12, row * height / 8 + 14), QStringLiteral("Row %1   1,234.5%1   %1 %").arg(row));
+    }
+    p.setPen(QColor(200, 0, 0));
+    p.drawText(QPoint(width / 2, height - 8), QStringLiteral("-42.0"));
+    p.end();
+    QRandomGenerator random(7);
+    for (int i = 0; i < width * height / 50; ++i)
+        image.setPixel(random.bounded(width), random.bounded(height), qRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
+    return image;
+}
+
+bool samePixels(Pix *a, Pix *b)
+{
+    l_int32 same = 0;
+    return a && b && pixEqual(a, b, &same) == 0 && same == 1;
+}
+
+} // namespace
+
+class TstPictureReading : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    // Every kind of file gives the pixels of the general road: colour JPEGs (the fast road)
+    // at several sizes and qualities, with a text layer inside, and the files that take the
+    // general road (grey JPEG, PNG with transparency).
+    void initTestCase() { setMsgSeverity(L_SEVERITY_NONE); }
+
+    void sameGreyAsTheGeneralRoad_data()
+    {
+        QTest::addColumn<QString>("path");
+        auto add = [this](const char *name, const QImage &image, const char *format, int quality) {
+            const QString path = m_dir.filePath(QString::fromLatin1(name));
+            QVERIFY(image.save(path, format, quality));
+            QTest::newRow(name) << path;
+        };
+        add("colour.jpeg", tablePicture(801, 333), "JPEG", -1);
+        add("colour-q95.jpeg", tablePicture(64, 1027), "JPEG", 95);
+        add("colour-tiny.jpeg", tablePicture(9, 9), "JPEG", 50);
+        add("grey.jpeg", tablePicture(400, 200).convertToFormat(QImage::Format_Grayscale8), "JPEG", -1);
+        QImage translucent = tablePicture(300, 120).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < translucent.height(); ++y)
+            for (int x = 0; x < 40; ++x)
+                translucent.setPixel(x, y, qRgba(10, 200, 10, 80));
+        add("alpha.png", translucent, "PNG", -1);
+
+        const QString layered = m_dir.filePath(QStringLiteral("layered.jpeg"));
+        QVERIFY(tablePicture(500, 260).save(layered, "JPEG"));
+        TextLayerWord word;
+        word.text = "Region";
+        word.y0 = 5;
+        word.y1 = 20;
+        for (int i = 0; i < 6; ++i) {
+            word.charX.push_back(float(10 + 8 * i));
+            word.charX.push_back(float(17 + 8 * i));
+        }
+        QVERIFY(writePictureTextLayer(layered.toStdString(), {word}));
+        QTest::newRow("colour with text layer") << layered;
+    }
+    void sameGreyAsTheGeneralRoad()
+    {
+        QFETCH(QString, path);
+        const PixPtr general = readGreyPictureGenerally(path.toStdString());
+        const PixPtr grey = readGreyPicture(path.toStdString());
+        QVERIFY(general);
+        QCOMPARE(pixGetDepth(grey.get()), 8);
+        QVERIFY(samePixels(grey.get(), general.get()));
+    }
+
+    // A damaged or foreign file fails as it does on the general road, never half-read.
+    void damagedFilesFailAlike_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray jpeg;
+        {
+            const QString path = m_dir.filePath(QStringLiteral("whole.jpeg"));
+            QVERIFY(tablePicture(200, 100).save(path, "JPEG"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            jpeg = file.readAll();
+        }
+        QTest::newRow("header only") << jpeg.left(300);
+        QTest::newRow("start marker only") << QByteArray("\xFF\xD8", 2);
+        QTest::newRow("garbage after the start marker") << QByteArray("\xFF\xD8") + QByteArray(500, '\x55');
+        QTest::newRow("not a picture") << QByteArray("plain text, no picture");
+    }
+    void damagedFilesFailAlike()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir.filePath(QStringLiteral("damaged.jpeg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const PixPtr general = readGreyPictureGenerally(path.toStdString());
+        const PixPtr grey = readGreyPicture(path.toStdString());
+        QCOMPARE(bool(grey), bool(general));
+        if (general)
+            QVERIFY(samePixels(grey.get(), general.get()));
+    }
+
+    void missingFileGivesNothing()
+    {
+        QVERIFY(!readGreyPicture(m_dir.filePath(QStringLiteral("absent.jpeg")).toStdString()));
+    }
+};
+
+QTEST_MAIN(TstPictureReading)
+#include "tst_picturereading.moc"
