@@ -17,6 +17,21 @@ int findRoot(std::vector<int> &parent, int i)
     return i;
 }
 
+// Whether a boundary moved from `from` to `to` would cut a phrase of a line other
+// than `own` that the boundary did not cut before.
+bool cutsOtherLine(const std::vector<Band> &bands, const Band *own, int from, int to)
+{
+    for (const Band &band : bands) {
+        if (&band == own)
+            continue;
+        for (const Phrase &p : band.phrases) {
+            if (p.box.x0 < to && p.box.x1 > to && !(p.box.x0 < from && p.box.x1 > from))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<LayoutBox> &glyphs,
@@ -83,7 +98,7 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                 const int pos = (a + b) / 2;
                 bool nearRule = false;
                 for (const Separator &s : colSeps)
-                    nearRule = nearRule || std::abs(s.pos - pos) <= std::max(tol, (x - start) / 2.0);
+                    nearRule = nearRule || (s.rule && std::abs(s.pos - pos) <= std::max(tol, (x - start) / 2.0));
                 if (!nearRule && x - start >= std::max(1.0, t.minColumnGap * g))
                     colSeps.push_back({pos, nullptr, start, x});
             }
@@ -133,9 +148,15 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                                 q->box.y1 = std::max(q->box.y1, glyphs[k].y1);
                             }
                         }
-                        // The boundary moves into the gap used, still inside the shared whitespace.
-                        if (!s.rule)
-                            s.pos = std::clamp((left.box.x1 + rightPart.box.x0) / 2, s.lo, std::max(s.lo, s.hi - 1));
+                        // The boundary moves into the gap used, still inside the shared whitespace,
+                        // unless it would cut text of another line there: then the other lines
+                        // have the say, and this phrase runs over the boundary (a heading).
+                        if (!s.rule) {
+                            const int moved = std::clamp((left.box.x1 + rightPart.box.x0) / 2, s.lo, std::max(s.lo, s.hi - 1));
+                            if (cutsOtherLine(bands, &band, s.pos, moved))
+                                continue;
+                            s.pos = moved;
+                        }
                         parts.back() = left;
                         parts.push_back(rightPart);
                     }
@@ -166,14 +187,17 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                 for (size_t c = 0; c < own.size(); ++c) {
                     if (own[c] >= needed)
                         continue;
-                    // Drop the boundary on the side whose gap is not drawn.
+                    // Drop the boundary on the side whose gap is not drawn, or else the
+                    // narrower whitespace (a sliver between heading words).
                     size_t drop;
                     if (c == 0)
                         drop = 0;
                     else if (c == own.size() - 1)
                         drop = c - 1;
+                    else if (!colSeps[c - 1].rule != !colSeps[c].rule)
+                        drop = colSeps[c - 1].rule ? c : c - 1;
                     else
-                        drop = colSeps[c - 1].rule && !colSeps[c].rule ? c : c - 1;
+                        drop = colSeps[c].hi - colSeps[c].lo < colSeps[c - 1].hi - colSeps[c - 1].lo ? c : c - 1;
                     colSeps.erase(colSeps.begin() + drop);
                     changed = true;
                     break;
