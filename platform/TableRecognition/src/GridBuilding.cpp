@@ -32,6 +32,24 @@ bool cutsOtherLine(const std::vector<Band> &bands, const Band *own, int from, in
     return false;
 }
 
+// Whether the phrases of a line that lie along a rule's spans are all above it
+// (above) or all below it.
+bool clearOf(const Band &band, const Rule &rule, bool above)
+{
+    bool along = false;
+    for (const Phrase &p : band.phrases) {
+        bool under = false;
+        for (const auto &[a, b] : rule.spans)
+            under = under || (p.box.x0 < b && p.box.x1 > a);
+        if (!under)
+            continue;
+        if (above ? p.box.y1 > rule.pos + 1 : p.box.y0 < rule.pos - 1)
+            return false;
+        along = true;
+    }
+    return along;
+}
+
 } // namespace
 
 Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<LayoutBox> &glyphs,
@@ -295,7 +313,12 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                 const int b = bands[i + 1].y0;
                 const Rule *drawn = nullptr;
                 for (const Rule &r : hRules) {
-                    if (r.pos >= a - 1 && r.pos <= b + 1 && r.coverage(extent.x0, extent.x1) > 0.3)
+                    if (r.coverage(extent.x0, extent.x1) <= 0.3)
+                        continue;
+                    // A line under the headings it spans separates them from the next line even
+                    // where headings beside it reach lower (stacked headings set on one baseline).
+                    if ((r.pos >= a - 1 && r.pos <= b + 1) || (r.pos > bands[i].y0 && r.pos < a && clearOf(bands[i], r, true))
+                        || (r.pos > b && r.pos < bands[i + 1].y1 && clearOf(bands[i + 1], r, false)))
                         drawn = &r;
                 }
                 rowSeps.push_back({drawn ? int(std::lround(drawn->pos)) : (a + b) / 2, drawn});
