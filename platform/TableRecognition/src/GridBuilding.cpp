@@ -87,6 +87,11 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                     for (int x = p.box.x0; x < p.box.x1; ++x)
                         hit[x] = 1;
                 }
+                // A leader leads from a label to its value: no column starts inside it.
+                for (const auto &[a, b] : band.leaders) {
+                    for (int x = std::max(0, a); x < std::min(W, b); ++x)
+                        hit[x] = 1;
+                }
                 for (int x = 0; x < W; ++x)
                     cover[x] += hit[x];
             }
