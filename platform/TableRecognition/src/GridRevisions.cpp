@@ -195,13 +195,24 @@ void spanHeadingsOverRules(WorkGrid &grid, const ReadingTuning &t)
             // Part of the columns only, with sub-headings of its own under it.
             if (first < 0 || last <= first || (first == 0 && last == grid.cols - 1))
                 continue;
-            int below = 0;
-            for (const LayoutCell &cell : grid.cells)
-                below += cell.row == r + 1 && cell.col >= first && cell.col + cell.colSpan - 1 <= last && !cell.lines.empty();
-            if (below < 2)
+            // Sub-headings of two columns or more under it, in the heading lines down to
+            // the next drawn line (a sub-heading may be stacked over several lines).
+            std::set<int> below;
+            for (int rr = r + 1; rr < grid.rows; ++rr) {
+                for (const LayoutCell &cell : grid.cells) {
+                    if (cell.row == rr && cell.col >= first && cell.col + cell.colSpan - 1 <= last && !cell.lines.empty())
+                        below.insert(cell.col);
+                }
+                if (rr + 1 < grid.rows && grid.ruleBelowRow[rr])
+                    break;
+            }
+            if (below.size() < 2)
                 continue;
+            // The heading: the text of this row over the span, on one line (a heading cut
+            // into pieces by the column boundaries is one heading).
             int heading = -1;
             bool alone = true;
+            std::vector<LayoutBox> pieces;
             for (size_t i = 0; i < grid.cells.size(); ++i) {
                 const LayoutCell &cell = grid.cells[i];
                 if (cell.row != r || cell.rowSpan != 1 || cell.col + cell.colSpan - 1 < first || cell.col > last)
@@ -209,13 +220,23 @@ void spanHeadingsOverRules(WorkGrid &grid, const ReadingTuning &t)
                 if (cell.col < first || cell.col + cell.colSpan - 1 > last) {
                     alone = false; // a cell reaching out of the span
                 } else if (!cell.lines.empty()) {
-                    alone = alone && heading < 0;
-                    heading = int(i);
+                    alone = alone && cell.lines.size() == 1;
+                    if (heading < 0)
+                        heading = int(i);
+                    pieces.push_back(cell.lines.front());
                 }
+            }
+            for (const LayoutBox &p : pieces) {
+                const LayoutBox &q = pieces.front();
+                alone = alone && std::min(p.y1, q.y1) - std::max(p.y0, q.y0) > std::min(p.height(), q.height()) / 2;
             }
             if (!alone || heading < 0)
                 continue;
             WorkCell widened = grid.cells[heading];
+            for (const LayoutBox &p : pieces) {
+                LayoutBox &line = widened.lines.front();
+                line = {std::min(line.x0, p.x0), std::min(line.y0, p.y0), std::max(line.x1, p.x1), std::max(line.y1, p.y1)};
+            }
             widened.col = first;
             widened.colSpan = last - first + 1;
             widened.box.x0 = grid.colEdges[first];

@@ -510,6 +510,23 @@ void TstTableStages::spannerHeadingWidened()
     QCOMPARE(sales.col, 1);
     QCOMPARE(sales.colSpan, 2);
     QCOMPARE(sales.box.x1, 600);
+
+    // A heading cut into pieces by the column boundaries, over sub-headings stacked in
+    // two lines: one heading over the span, read as one line.
+    WorkGrid cut = handGrid({{"", "Rodent", "seen", ""},
+                             {"", "", "Unadjusted", ""},
+                             {"Group", "no.", "odds ratio", "(%)"},
+                             {"Male", "12", "1.2", "3.1"}});
+    cut.ruleSpansBelowRow[0] = {{205, 795}};
+    cut.ruleBelowRow[0] = cut.ruleBelowRow[2] = true;
+    spanHeadingsOverRules(cut);
+    QCOMPARE(int(cut.cells.size()), 14);
+    const WorkCell &heading = cut.cells[1];
+    QCOMPARE(heading.col, 1);
+    QCOMPARE(heading.colSpan, 3);
+    QCOMPARE(int(heading.lines.size()), 1);
+    QCOMPARE(heading.lines.front().x0, 205);
+    QCOMPARE(heading.lines.front().x1, 595);
 }
 
 void TstTableStages::thousandsRegrouped()
