@@ -32,11 +32,11 @@ bool cutsOtherLine(const std::vector<Band> &bands, const Band *own, int from, in
     return false;
 }
 
-// Whether the phrases of a line that lie along a rule's spans are all above it
-// (above) or all below it.
-bool clearOf(const Band &band, const Rule &rule, bool above)
+// How many phrases of a line lie along a rule's spans, all of them above it (above)
+// or all below it; -1 if one of them is on the other side.
+int textAlong(const Band &band, const Rule &rule, bool above)
 {
-    bool along = false;
+    int along = 0;
     for (const Phrase &p : band.phrases) {
         bool under = false;
         for (const auto &[a, b] : rule.spans)
@@ -44,8 +44,8 @@ bool clearOf(const Band &band, const Rule &rule, bool above)
         if (!under)
             continue;
         if (above ? p.box.y1 > rule.pos + 1 : p.box.y0 < rule.pos - 1)
-            return false;
-        along = true;
+            return -1;
+        ++along;
     }
     return along;
 }
@@ -321,9 +321,12 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                     if (r.coverage(extent.x0, extent.x1) <= 0.3)
                         continue;
                     // A line under the headings it spans separates them from the next line even
-                    // where headings beside it reach lower (stacked headings set on one baseline).
-                    if ((r.pos >= a - 1 && r.pos <= b + 1) || (r.pos > bands[i].y0 && r.pos < a && clearOf(bands[i], r, true))
-                        || (r.pos > b && r.pos < bands[i + 1].y1 && clearOf(bands[i + 1], r, false)))
+                    // where text beside it reaches past the line (stacked headings set on one
+                    // baseline, the lines of a first column's heading): the text along it lies
+                    // above it in this line, and below it or nowhere along it in the next.
+                    if ((r.pos >= a - 1 && r.pos <= b + 1)
+                        || (r.pos > bands[i].y0 && r.pos < bands[i + 1].y1 && textAlong(bands[i], r, true) > 0
+                            && textAlong(bands[i + 1], r, false) >= 0))
                         drawn = &r;
                 }
                 rowSeps.push_back({drawn ? int(std::lround(drawn->pos)) : (a + b) / 2, drawn});

@@ -385,6 +385,125 @@ void fillTexts(WorkGrid &grid, const std::vector<std::pair<int, int>> &owner,
         cell.texts.erase(std::remove(cell.texts.begin(), cell.texts.end(), std::string()), cell.texts.end());
 }
 
+namespace {
+
+// The header rows above dataRow regrouped: each heading spanning columns (a group
+// heading; one stacked over another of the same columns is its second line) is a row
+// under the group headings over its own columns, and the heading lines of each column
+// are one cell under the group headings over it, reaching down to the header's end.
+void regroupHeader(WorkGrid &grid, int dataRow)
+{
+    std::vector<WorkCell> header;
+    std::vector<WorkCell> rest;
+    for (WorkCell &w : grid.cells)
+        (w.row < dataRow ? header : rest).push_back(w);
+    std::sort(header.begin(), header.end(), [](const WorkCell &a, const WorkCell &b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    auto isGroup = [](const WorkCell &w) { return w.colSpan > 1 && !w.texts.empty(); };
+    auto overlap = [](const WorkCell &a, const WorkCell &b) {
+        return a.col < b.col + b.colSpan && b.col < a.col + a.colSpan;
+    };
+    std::vector<WorkCell> groups;
+    std::vector<int> bottom; // grid row under each group heading's last line
+    for (const WorkCell &w : header) {
+        if (!isGroup(w))
+            continue;
+        bool continued = false;
+        for (size_t g = groups.size(); g-- > 0 && !continued;) {
+            if (!overlap(groups[g], w))
+                continue;
+            if (groups[g].col == w.col && groups[g].colSpan == w.colSpan && bottom[g] == w.row) {
+                groups[g].texts.insert(groups[g].texts.end(), w.texts.begin(), w.texts.end());
+                groups[g].confSum += w.confSum;
+                groups[g].confWeight += w.confWeight;
+                groups[g].box.y1 = std::max(groups[g].box.y1, w.box.y1);
+                bottom[g] = w.row + w.rowSpan;
+                continued = true;
+            }
+            break; // the nearest group above decides
+        }
+        if (!continued) {
+            groups.push_back(w);
+            bottom.push_back(w.row + w.rowSpan);
+        }
+    }
+    // Levels: how many group headings lie over a group heading's columns.
+    std::vector<int> level(groups.size(), 0);
+    int levels = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (size_t h = 0; h < g; ++h)
+            level[g] = std::max(level[g], overlap(groups[h], groups[g]) && groups[h].row < groups[g].row ? level[h] + 1 : 0);
+        levels = std::max(levels, level[g] + 1);
+    }
+    const int headerRows = levels + 1;
+    // Row edges: each level ends under the lowest of its group headings.
+    std::vector<int> edges{grid.rowEdges[0]};
+    for (int l = 0; l < levels; ++l) {
+        int end = -1;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (level[g] == l)
+                end = std::max(end, bottom[g]);
+        }
+        if (end <= 0 || end >= dataRow || grid.rowEdges[end] <= edges.back())
+            return; // levels that do not lie one under another: not a header of groups
+        edges.push_back(grid.rowEdges[end]);
+    }
+    std::vector<WorkCell> merged;
+    auto add = [&](int row, int col, int rowSpan, int colSpan, const WorkCell &piece) {
+        for (WorkCell &m : merged) {
+            if (m.row == row && m.col == col) {
+                m.texts.insert(m.texts.end(), piece.texts.begin(), piece.texts.end());
+                m.confSum += piece.confSum;
+                m.confWeight += piece.confWeight;
+                m.box.x0 = std::min(m.box.x0, piece.box.x0);
+                m.box.y0 = std::min(m.box.y0, piece.box.y0);
+                m.box.x1 = std::max(m.box.x1, piece.box.x1);
+                m.box.y1 = std::max(m.box.y1, piece.box.y1);
+                return;
+            }
+        }
+        WorkCell w = piece;
+        w.row = row;
+        w.col = col;
+        w.rowSpan = rowSpan;
+        w.colSpan = colSpan;
+        merged.push_back(w);
+    };
+    for (size_t g = 0; g < groups.size(); ++g)
+        add(level[g], groups[g].col, 1, groups[g].colSpan, groups[g]);
+    for (const WorkCell &w : header) {
+        if (isGroup(w))
+            continue;
+        int over = 0;
+        int top = -1; // the highest group heading over the column
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].col <= w.col && groups[g].col + groups[g].colSpan > w.col) {
+                ++over;
+                if (top < 0 || groups[g].row < groups[top].row)
+                    top = int(g);
+            }
+        }
+        if (top >= 0 && w.row < groups[top].row) {
+            if (!w.texts.empty())
+                add(level[top], groups[top].col, 1, groups[top].colSpan, w); // above the group: part of its text
+            continue;
+        }
+        add(over, w.col, headerRows - over, w.colSpan, w);
+    }
+    for (WorkCell &w : rest)
+        w.row = w.row - dataRow + headerRows;
+    grid.cells = merged;
+    grid.cells.insert(grid.cells.end(), rest.begin(), rest.end());
+    edges.insert(edges.end(), grid.rowEdges.begin() + dataRow, grid.rowEdges.end());
+    grid.rowEdges = edges;
+    std::vector<bool> below(headerRows - 1, false);
+    below.insert(below.end(), grid.ruleBelowRow.begin() + (dataRow - 1), grid.ruleBelowRow.end());
+    grid.ruleBelowRow = below;
+    grid.rows = grid.rows - dataRow + headerRows;
+}
+
+} // namespace
 
 void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &t)
 {
@@ -440,70 +559,8 @@ void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &
             headerClosed = headerClosed || fullBelow[r];
         if (!headerClosed)
             dataRow = -1;
-        if (dataRow >= 2 && spanRows.size() <= 1 && !ruledInside && !groupHeadings) {
-            const int spanRow = spanRows.empty() ? -1 : *spanRows.begin();
-            const int headerRows = spanRow < 0 ? 1 : 2;
-            std::vector<WorkCell> header;
-            std::vector<WorkCell> rest;
-            for (WorkCell &w : grid.cells)
-                (w.row < dataRow ? header : rest).push_back(w);
-            std::sort(header.begin(), header.end(),
-                      [](const WorkCell &a, const WorkCell &b) { return a.row < b.row; });
-            std::vector<WorkCell> merged;
-            auto add = [&](int row, int col, int rowSpan, int colSpan, const WorkCell &piece) {
-                for (WorkCell &m : merged) {
-                    if (m.row == row && m.col == col) {
-                        m.texts.insert(m.texts.end(), piece.texts.begin(), piece.texts.end());
-                        m.confSum += piece.confSum;
-                        m.confWeight += piece.confWeight;
-                        m.box.x0 = std::min(m.box.x0, piece.box.x0);
-                        m.box.y0 = std::min(m.box.y0, piece.box.y0);
-                        m.box.x1 = std::max(m.box.x1, piece.box.x1);
-                        m.box.y1 = std::max(m.box.y1, piece.box.y1);
-                        return;
-                    }
-                }
-                WorkCell w = piece;
-                w.row = row;
-                w.col = col;
-                w.rowSpan = rowSpan;
-                w.colSpan = colSpan;
-                merged.push_back(w);
-            };
-            std::vector<int> spannedBy(grid.cols, -1); // anchor column of the span above a column
-            for (const WorkCell &w : header) {
-                if (w.row == spanRow && w.colSpan > 1 && !w.texts.empty()) {
-                    for (int c = w.col; c < w.col + w.colSpan; ++c)
-                        spannedBy[c] = w.col;
-                }
-            }
-            for (const WorkCell &w : header) {
-                if (w.row == spanRow && w.colSpan > 1 && !w.texts.empty()) {
-                    add(0, w.col, 1, w.colSpan, w);
-                    continue;
-                }
-                const int c = w.col;
-                if (spannedBy[c] < 0)
-                    add(0, c, headerRows, w.colSpan, w);
-                else if (w.row > spanRow)
-                    add(1, c, 1, w.colSpan, w);
-                else if (!w.texts.empty())
-                    add(0, spannedBy[c], 1, 1, w); // above the span: part of its text
-            }
-            for (WorkCell &w : rest)
-                w.row = w.row - dataRow + headerRows;
-            grid.cells = merged;
-            grid.cells.insert(grid.cells.end(), rest.begin(), rest.end());
-            std::vector<int> edges{grid.rowEdges[0]};
-            if (headerRows == 2)
-                edges.push_back(grid.rowEdges[spanRow + 1]);
-            edges.insert(edges.end(), grid.rowEdges.begin() + dataRow, grid.rowEdges.end());
-            grid.rowEdges = edges;
-            std::vector<bool> below(headerRows - 1, false);
-            below.insert(below.end(), grid.ruleBelowRow.begin() + (dataRow - 1), grid.ruleBelowRow.end());
-            grid.ruleBelowRow = below;
-            grid.rows = grid.rows - dataRow + headerRows;
-        }
+        if (dataRow >= 2 && !ruledInside && !groupHeadings)
+            regroupHeader(grid, dataRow);
     }
 }
 

@@ -145,6 +145,7 @@ private slots:
     void hangingIndentContinuesLabel();
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
+    void headerOfGroupHeadingsInLevels();
     void stackedHeadingLinesJoin();
     void runTogetherNumbersSplit();
     void spannerHeadingWidened();
@@ -464,6 +465,42 @@ void TstTableStages::headerWithoutClosingLineStaysRows()
     const QStringList before = rowsOf(grid);
     mergeStackedHeader(grid, false);
     QCOMPARE(rowsOf(grid), before);
+}
+
+void TstTableStages::headerOfGroupHeadingsInLevels()
+{
+    // "2007" over three columns, "Inadequate" over the last two of them, a line under
+    // the header: each heading in the row under the groups over its columns, reaching
+    // down to the header's end.
+    WorkGrid grid = handGrid({{"", "2007", "", ""},
+                              {"", "Total", "Inadequate", ""},
+                              {"Characteristic", "units", "no.", "(%)"},
+                              {"Male", "61,206", "2,862", "4.7"},
+                              {"Female", "49,486", "2,909", "5.9"}});
+    auto widen = [&](int row, int col, int span) {
+        for (WorkCell &w : grid.cells) {
+            if (w.row == row && w.col == col)
+                w.colSpan = span, w.box.x1 = grid.colEdges[col + span];
+        }
+        grid.cells.erase(std::remove_if(grid.cells.begin(), grid.cells.end(),
+                                        [&](const WorkCell &w) { return w.row == row && w.col > col && w.col < col + span; }),
+                         grid.cells.end());
+    };
+    widen(0, 1, 3);
+    widen(1, 2, 2);
+    grid.fullRuleBelowRow[2] = grid.ruleBelowRow[2] = true;
+    grid.ruleSpansBelowRow[2] = {{0, 800}};
+    mergeStackedHeader(grid, false);
+    QCOMPARE(rowsOf(grid), (QStringList{"Characteristic|2007|-|-", "-|Total/units|Inadequate|-", "-|-|no.|(%)",
+                                        "Male|61,206|2,862|4.7", "Female|49,486|2,909|5.9"}));
+    for (const WorkCell &w : grid.cells) {
+        if (w.row == 0 && w.col == 0)
+            QCOMPARE(w.rowSpan, 3);
+        if (w.row == 1 && w.col == 1)
+            QCOMPARE(w.rowSpan, 2);
+    }
+    QCOMPARE(grid.rowEdges, (std::vector<int>{0, 40, 80, 120, 160, 200}));
+    QCOMPARE(int(grid.ruleBelowRow.size()), grid.rows - 1);
 }
 
 void TstTableStages::stackedHeadingLinesJoin()
