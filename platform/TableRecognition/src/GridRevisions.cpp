@@ -893,6 +893,35 @@ void splitRunTogetherNumbers(WorkGrid &grid, bool decimalComma, const ReadingTun
     }
 }
 
+namespace {
+
+// Parentheses mark negatives (accounting) among plain numbers. A column whose numbers
+// are all in parentheses uses them as a notation (shares, errors beside counts): its
+// numbers stay text as printed rather than turn negative.
+void keepParenthesisedNotations(TableModel &model)
+{
+    auto parenthesised = [](const std::string &text) {
+        return text.size() > 2 && text.front() == '(' && text.back() == ')';
+    };
+    std::vector<int> inParentheses(model.cols, 0), plain(model.cols, 0);
+    for (const TableCell &cell : model.cells) {
+        if (cell.type != CellValueType::Number || cell.colSpan != 1 || cell.col < 0 || cell.col >= model.cols)
+            continue;
+        ++(parenthesised(cell.text) ? inParentheses : plain)[cell.col];
+    }
+    for (TableCell &cell : model.cells) {
+        if (cell.type != CellValueType::Number || cell.colSpan != 1 || cell.col < 0 || cell.col >= model.cols)
+            continue;
+        if (inParentheses[cell.col] >= 2 && plain[cell.col] == 0) {
+            cell.type = CellValueType::Text;
+            cell.number = 0.0;
+            cell.numberFormat.clear();
+        }
+    }
+}
+
+} // namespace
+
 TableModel modelFromGrid(const WorkGrid &grid, double scale, bool decimalComma)
 {
     TableModel model;
@@ -927,6 +956,7 @@ TableModel modelFromGrid(const WorkGrid &grid, double scale, bool decimalComma)
         }
         model.cells.push_back(cell);
     }
+    keepParenthesisedNotations(model);
     return model;
 }
 
@@ -956,6 +986,13 @@ int decimalEvidence(const std::string &text)
         return last == ',' ? -1 : 1; // one kind, repeated: thousands
     if (seps.back().second != 3)
         return last == ',' ? 1 : -1; // not a group of three: the decimal mark
+    // Digits before it that cannot start a number grouped in thousands ("1234,567", "0,125").
+    const size_t at = text.find(last);
+    size_t lead = 0;
+    while (lead < at && std::isdigit(static_cast<unsigned char>(text[at - 1 - lead])))
+        ++lead;
+    if (lead > 3 || (lead == 1 && text[at - 1] == '0'))
+        return last == ',' ? 1 : -1;
     return 0;
 }
 

@@ -151,6 +151,7 @@ private slots:
     void spannerHeadingWidened();
     void thousandsRegrouped();
     void decimalMarkFromTheColumn();
+    void parenthesisedColumnStaysText();
 };
 
 void TstTableStages::rulesFound_data()
@@ -613,6 +614,25 @@ void TstTableStages::decimalMarkFromTheColumn()
     TableModel language = modelFromGrid(plain, 1.0, true);
     chooseDecimalMarks(language, true);
     QCOMPARE(language.cellAt(1, 1)->number, 37.269);
+    // An English table whose column shows a decimal comma where it cannot be a thousands
+    // separator ("0,125"): "37,269" there is 37.269.
+    WorkGrid comma = handGrid({{"Item", "Share"}, {"A", "0,125"}, {"B", "37,269"}});
+    TableModel english = modelFromGrid(comma, 1.0, false);
+    chooseDecimalMarks(english, false);
+    QCOMPARE(english.cellAt(1, 1)->number, 0.125);
+    QCOMPARE(english.cellAt(2, 1)->number, 37.269);
+}
+
+void TstTableStages::parenthesisedColumnStaysText()
+{
+    // "(%)" beside counts: the parentheses are the column's notation, not negatives; among
+    // plain numbers they mark negatives.
+    WorkGrid grid = handGrid({{"Group", "No.", "(%)", "Change"}, {"A", "1,170", "(1.9)", "(12)"}, {"B", "1,207", "(2.4)", "15"}});
+    const TableModel model = modelFromGrid(grid, 1.0, false);
+    QCOMPARE(model.cellAt(1, 2)->type, CellValueType::Text);
+    QCOMPARE(model.cellAt(1, 2)->text, std::string("(1.9)"));
+    QCOMPARE(model.cellAt(1, 3)->type, CellValueType::Number);
+    QCOMPARE(model.cellAt(1, 3)->number, -12.0);
 }
 
 QTEST_MAIN(TstTableStages)
