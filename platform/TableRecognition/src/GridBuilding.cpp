@@ -320,7 +320,13 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                 const int a = bands[i].y1;
                 const int b = bands[i + 1].y0;
                 const Rule *drawn = nullptr;
-                for (const Rule &r : hRules) {
+                std::vector<const Rule *> candidates;
+                for (const Rule &r : hRules)
+                    candidates.push_back(&r);
+                for (const Rule &r : lines.typedRules)
+                    candidates.push_back(&r);
+                for (const Rule *rule : candidates) {
+                    const Rule &r = *rule;
                     if (r.coverage(extent.x0, extent.x1) <= 0.3)
                         continue;
                     // A line under the headings it spans separates them from the next line even

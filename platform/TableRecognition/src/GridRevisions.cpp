@@ -416,7 +416,7 @@ namespace {
 // heading; one stacked over another of the same columns is its second line) is a row
 // under the group headings over its own columns, and the heading lines of each column
 // are one cell under the group headings over it, reaching down to the header's end.
-void regroupHeader(WorkGrid &grid, int dataRow)
+void regroupHeader(WorkGrid &grid, int dataRow, const ReadingTuning &t)
 {
     std::vector<WorkCell> header;
     std::vector<WorkCell> rest;
@@ -425,6 +425,66 @@ void regroupHeader(WorkGrid &grid, int dataRow)
     std::sort(header.begin(), header.end(), [](const WorkCell &a, const WorkCell &b) {
         return a.row != b.row ? a.row < b.row : a.col < b.col;
     });
+    // A lone heading over a line of headings in every column beside the first, centred
+    // over them and with no line drawn under it, heads them all; pieces of it on one
+    // text line that the column boundaries cut apart are one heading.
+    for (int r = 0; r + 1 < dataRow && grid.cols >= 3; ++r) {
+        if (grid.ruleBelowRow[r])
+            continue;
+        std::vector<size_t> inRow;
+        int under = 0, x0 = 1 << 30, x1 = -1;
+        bool plain = true;
+        for (size_t i = 0; i < header.size(); ++i) {
+            const WorkCell &w = header[i];
+            if (w.row == r && !w.texts.empty())
+                inRow.push_back(i);
+            plain = plain && !(w.row < r && w.row + w.rowSpan > r);
+            if (w.row == r + 1 && w.col >= 1 && w.colSpan == 1 && !w.texts.empty()) {
+                ++under;
+                for (const LayoutBox &l : w.lines)
+                    x0 = std::min(x0, l.x0), x1 = std::max(x1, l.x1);
+            }
+        }
+        if (!plain || inRow.empty() || under != grid.cols - 1 || x1 < x0)
+            continue;
+        int h0 = 1 << 30, h1 = -1;
+        bool oneLine = true;
+        for (size_t i : inRow) {
+            const WorkCell &w = header[i];
+            oneLine = oneLine && w.col >= 1 && w.rowSpan == 1 && w.lines.size() == 1 && w.texts.size() == 1
+                && 2 * (std::min(w.lines.front().y1, header[inRow.front()].lines.front().y1)
+                        - std::max(w.lines.front().y0, header[inRow.front()].lines.front().y0))
+                    > std::min(w.lines.front().height(), header[inRow.front()].lines.front().height());
+            // Pieces of one phrase lie a word gap apart, not a column gap.
+            if (oneLine && h1 >= 0 && w.lines.front().x0 - h1 > t.cutPhraseGap * grid.glyphHeight)
+                oneLine = false;
+            h0 = std::min(h0, w.lines.empty() ? h0 : w.lines.front().x0);
+            h1 = std::max(h1, w.lines.empty() ? h1 : w.lines.front().x1);
+        }
+        if (!oneLine || h1 < h0 || std::abs((h0 + h1) / 2.0 - (x0 + x1) / 2.0) > (x1 - x0) / (2.0 * (grid.cols - 1)))
+            continue;
+        WorkCell &lone = header[inRow.front()];
+        for (size_t k = 1; k < inRow.size(); ++k) {
+            const WorkCell &piece = header[inRow[k]];
+            lone.texts.front() += " " + piece.texts.front();
+            LayoutBox &line = lone.lines.front();
+            const LayoutBox &p = piece.lines.front();
+            line = {std::min(line.x0, p.x0), std::min(line.y0, p.y0), std::max(line.x1, p.x1), std::max(line.y1, p.y1)};
+            lone.confSum += piece.confSum;
+            lone.confWeight += piece.confWeight;
+        }
+        lone.col = 1;
+        lone.colSpan = grid.cols - 1;
+        lone.box.x0 = grid.colEdges[1];
+        lone.box.x1 = grid.colEdges[grid.cols];
+        const WorkCell kept = lone;
+        header.erase(std::remove_if(header.begin(), header.end(), [&](const WorkCell &w) { return w.row == r && w.col >= 1; }),
+                     header.end());
+        header.push_back(kept);
+        std::sort(header.begin(), header.end(), [](const WorkCell &a, const WorkCell &b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+    }
     auto isGroup = [](const WorkCell &w) { return w.colSpan > 1 && !w.texts.empty(); };
     auto overlap = [](const WorkCell &a, const WorkCell &b) {
         return a.col < b.col + b.colSpan && b.col < a.col + a.colSpan;
@@ -585,7 +645,7 @@ void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &
         if (!headerClosed)
             dataRow = -1;
         if (dataRow >= 2 && !ruledInside && !groupHeadings)
-            regroupHeader(grid, dataRow);
+            regroupHeader(grid, dataRow, t);
     }
 }
 

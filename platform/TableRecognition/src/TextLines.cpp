@@ -296,6 +296,7 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
                           band.glyphs.end());
     }
     // A line of typed dashes is a rule, not text.
+    std::vector<Rule> typedRules;
     for (Band &band : bands) {
         int flat = 0;
         int covered = 0;
@@ -307,15 +308,22 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
             }
         }
         if (flat >= t.minDashes && flat == int(band.glyphs.size()) && covered > t.minDashLineShare * (extent.x1 - extent.x0)) {
-            for (int k : band.glyphs)
+            Rule rule;
+            rule.pos = (band.y0 + band.y1) / 2.0;
+            for (int k : band.glyphs) {
                 dropped[k] = true;
+                rule.spans.push_back({glyphs[k].x0, glyphs[k].x1});
+            }
+            // Typed dashes are a character apart at most.
+            mergeSpans(rule.spans, int(g));
+            typedRules.push_back(rule);
             band.glyphs.clear();
         }
     }
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band &b) { return b.glyphs.empty(); }),
                 bands.end());
     if (bands.empty())
-        return {{}, std::move(dropped)};
+        return {{}, std::move(dropped), {}};
 
     // Phrases: glyphs of a line closer than a column gap. The gap is set from the word gaps seen.
     double phraseGap;
@@ -358,6 +366,7 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
     TextLines lines;
     lines.bands = std::move(bands);
     lines.dropped = std::move(dropped);
+    lines.typedRules = std::move(typedRules);
     return lines;
 }
 

@@ -134,6 +134,7 @@ private slots:
     void lettersOnNoisyShadingAreNotRules();
     void textLines();
     void dotLeadersAreNotText();
+    void typedDashesRuleTheHeader();
     void specksDroppedTypedDotsKept();
     void gridFromRules();
     void gridFromWhitespace();
@@ -146,6 +147,7 @@ private slots:
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
     void headerOfGroupHeadingsInLevels();
+    void loneHeadingHeadsAllValueColumns();
     void stackedHeadingLinesJoin();
     void runTogetherNumbersSplit();
     void spannerHeadingWidened();
@@ -285,9 +287,33 @@ void TstTableStages::dotLeadersAreNotText()
     for (size_t i = 0; i < 2; ++i) {
         const std::vector<Phrase> &p = s.lines.bands[i].phrases;
         QCOMPARE(int(p.size()), 2);
-        // The label ends where it ends without its dots.
+        // The label ends where it ends without its dots; the leader still reaches from it
+        // towards the value, so no column starts inside it.
         QVERIFY(std::abs(p.front().box.x1 - without.lines.bands[i].phrases.front().box.x1) <= 2);
+        const std::vector<std::pair<int, int>> &leaders = s.lines.bands[i].leaders;
+        QCOMPARE(int(leaders.size()), 1);
+        QVERIFY(leaders.front().first <= p.front().box.x1 + 1);
+        QVERIFY(leaders.front().second > p.front().box.x1 + 4 * s.g);
     }
+}
+
+void TstTableStages::typedDashesRuleTheHeader()
+{
+    // A line of typed dashes under the header is no text line, but it separates the
+    // header from the body as a drawn line across the table does.
+    QVector<FixtureCell> cells = plainCells(4, 3);
+    for (FixtureCell &c : cells)
+        c.row += 2;
+    cells.append({0, 0, "Name"});
+    cells.append({0, 1, "Count"});
+    cells.append({0, 2, "Share"});
+    cells.append({1, 0, QString("\u2014 ").repeated(16), 1, 3});
+    const Staged s = runStages(drawTable({220, 160, 160}, 6, cells, false));
+    QCOMPARE(int(s.lines.bands.size()), 5);
+    QCOMPARE(int(s.lines.typedRules.size()), 1);
+    const TableLayoutResult grid = TableLayout().analyse(s.gray.get(), s.g);
+    QCOMPARE(grid.rows, 5);
+    QVERIFY(grid.fullRuleBelowRow.front());
 }
 
 void TstTableStages::specksDroppedTypedDotsKept()
@@ -502,6 +528,21 @@ void TstTableStages::headerOfGroupHeadingsInLevels()
     }
     QCOMPARE(grid.rowEdges, (std::vector<int>{0, 40, 80, 120, 160, 200}));
     QCOMPARE(int(grid.ruleBelowRow.size()), grid.rows - 1);
+}
+
+void TstTableStages::loneHeadingHeadsAllValueColumns()
+{
+    // "Design effect", cut into two pieces by a column boundary and centred over the value
+    // columns with no line under it, heads them all.
+    WorkGrid grid = handGrid({{"", "", "Design", "effect", ""},
+                              {"Proportion", "1.7", "1.8", "1.9", "2.0"},
+                              {"0.99", "1,360", "1,440", "1,520", "1,600"},
+                              {"0.95", "272", "288", "304", "320"}});
+    grid.fullRuleBelowRow[1] = grid.ruleBelowRow[1] = true;
+    grid.ruleSpansBelowRow[1] = {{0, 1000}};
+    mergeStackedHeader(grid, false);
+    QCOMPARE(rowsOf(grid), (QStringList{"Proportion|Design effect|-|-|-", "-|1.7|1.8|1.9|2.0", "0.99|1,360|1,440|1,520|1,600",
+                                        "0.95|272|288|304|320"}));
 }
 
 void TstTableStages::stackedHeadingLinesJoin()
