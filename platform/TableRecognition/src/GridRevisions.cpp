@@ -461,7 +461,7 @@ void regroupHeader(WorkGrid &grid, int dataRow, const ReadingTuning &t)
             h0 = std::min(h0, w.lines.empty() ? h0 : w.lines.front().x0);
             h1 = std::max(h1, w.lines.empty() ? h1 : w.lines.front().x1);
         }
-        if (!oneLine || h1 < h0 || std::abs((h0 + h1) / 2.0 - (x0 + x1) / 2.0) > (x1 - x0) / (2.0 * (grid.cols - 1)))
+        if (!oneLine || h1 < h0 || std::abs((h0 + h1) / 2.0 - (x0 + x1) / 2.0) > t.loneHeadingCentring * (x1 - x0) / (grid.cols - 1))
             continue;
         WorkCell &lone = header[inRow.front()];
         for (size_t k = 1; k < inRow.size(); ++k) {

@@ -282,11 +282,11 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
                 for (size_t k = i + 1; k < j; ++k) {
                     const LayoutBox &a = glyphs[band.glyphs[k - 1]];
                     const LayoutBox &b = glyphs[band.glyphs[k]];
-                    typed = typed && std::abs(b.cy() - a.cy()) <= t.maxLeaderDot * g / 2
-                        && std::abs(b.x0 - a.x0 - pitch) <= pitch / 2;
+                    typed = typed && std::abs(b.cy() - a.cy()) <= t.leaderLevelSpread * g
+                        && std::abs(b.x0 - a.x0 - pitch) <= t.leaderPitchSpread * pitch;
                 }
                 const int label = i > 0 ? glyphs[band.glyphs[i - 1]].x1 : first;
-                const int from = first - label <= 2 * pitch ? label : first;
+                const int from = first - label <= t.leaderLabelGap * pitch ? label : first;
                 if (typed)
                     band.leaders.push_back({from, glyphs[band.glyphs[j - 1]].x1});
             }
@@ -314,8 +314,7 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
                 dropped[k] = true;
                 rule.spans.push_back({glyphs[k].x0, glyphs[k].x1});
             }
-            // Typed dashes are a character apart at most.
-            mergeSpans(rule.spans, int(g));
+            mergeSpans(rule.spans, int(t.typedDashJoinGap * g));
             typedRules.push_back(rule);
             band.glyphs.clear();
         }
