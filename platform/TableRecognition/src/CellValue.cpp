@@ -142,9 +142,11 @@ CellValue parseCellValue(const std::string &input, bool decimalComma)
         } else if (!threeAfter) {
             decimalSep = sep;
         } else {
-            // "1,234" / "1.234": the language decides.
+            // "1,234" / "1.234": the language decides, unless the digits before the
+            // separator cannot be a first group of thousands ("1234,567", "0,125").
+            const std::string lead = s.substr(0, last);
             const bool sepIsDecimal = decimalComma ? sep == ',' : sep == '.';
-            if (sepIsDecimal)
+            if (sepIsDecimal || lead.size() > 3 || lead == "0")
                 decimalSep = sep;
             else
                 groupSep = sep;

@@ -17,6 +17,39 @@ int findRoot(std::vector<int> &parent, int i)
     return i;
 }
 
+// Whether a boundary moved from `from` to `to` would cut a phrase of a line other
+// than `own` that the boundary did not cut before.
+bool cutsOtherLine(const std::vector<Band> &bands, const Band *own, int from, int to)
+{
+    for (const Band &band : bands) {
+        if (&band == own)
+            continue;
+        for (const Phrase &p : band.phrases) {
+            if (p.box.x0 < to && p.box.x1 > to && !(p.box.x0 < from && p.box.x1 > from))
+                return true;
+        }
+    }
+    return false;
+}
+
+// How many phrases of a line lie along a rule's spans, all of them above it (above)
+// or all below it; -1 if one of them is on the other side.
+int textAlong(const Band &band, const Rule &rule, bool above)
+{
+    int along = 0;
+    for (const Phrase &p : band.phrases) {
+        bool under = false;
+        for (const auto &[a, b] : rule.spans)
+            under = under || (p.box.x0 < b && p.box.x1 > a);
+        if (!under)
+            continue;
+        if (above ? p.box.y1 > rule.pos + 1 : p.box.y0 < rule.pos - 1)
+            return -1;
+        ++along;
+    }
+    return along;
+}
+
 } // namespace
 
 Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<LayoutBox> &glyphs,
@@ -54,6 +87,11 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                     for (int x = p.box.x0; x < p.box.x1; ++x)
                         hit[x] = 1;
                 }
+                // A leader leads from a label to its value: no column starts inside it.
+                for (const auto &[a, b] : band.leaders) {
+                    for (int x = std::max(0, a); x < std::min(W, b); ++x)
+                        hit[x] = 1;
+                }
                 for (int x = 0; x < W; ++x)
                     cover[x] += hit[x];
             }
@@ -83,14 +121,17 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                 const int pos = (a + b) / 2;
                 bool nearRule = false;
                 for (const Separator &s : colSeps)
-                    nearRule = nearRule || std::abs(s.pos - pos) <= std::max(tol, (x - start) / 2.0);
+                    nearRule = nearRule || (s.rule && std::abs(s.pos - pos) <= std::max(tol, (x - start) / 2.0));
                 if (!nearRule && x - start >= std::max(1.0, t.minColumnGap * g))
                     colSeps.push_back({pos, nullptr, start, x});
             }
             std::sort(colSeps.begin(), colSeps.end(), [](const Separator &l, const Separator &r) { return l.pos < r.pos; });
 
-            // Split phrases that run over a boundary where they have a word gap anyway.
-            for (Band &band : bands) {
+            // Split phrases that run over a boundary where they have a word gap anyway,
+            // from the bottom up: the lines nearest the body place the boundary first,
+            // and headings higher up (group headings) then keep to it.
+            for (auto it = bands.rbegin(); it != bands.rend(); ++it) {
+                Band &band = *it;
                 // A lone phrase over several columns is a group heading, not cells run together.
                 int others = 0;
                 for (const Phrase &p : band.phrases)
@@ -133,9 +174,15 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                                 q->box.y1 = std::max(q->box.y1, glyphs[k].y1);
                             }
                         }
-                        // The boundary moves into the gap used, still inside the shared whitespace.
-                        if (!s.rule)
-                            s.pos = std::clamp((left.box.x1 + rightPart.box.x0) / 2, s.lo, std::max(s.lo, s.hi - 1));
+                        // The boundary moves into the gap used, still inside the shared whitespace,
+                        // unless it would cut text of another line there: then the other lines
+                        // have the say, and this phrase runs over the boundary (a heading).
+                        if (!s.rule) {
+                            const int moved = std::clamp((left.box.x1 + rightPart.box.x0) / 2, s.lo, std::max(s.lo, s.hi - 1));
+                            if (cutsOtherLine(bands, &band, s.pos, moved))
+                                continue;
+                            s.pos = moved;
+                        }
                         parts.back() = left;
                         parts.push_back(rightPart);
                     }
@@ -166,14 +213,17 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                 for (size_t c = 0; c < own.size(); ++c) {
                     if (own[c] >= needed)
                         continue;
-                    // Drop the boundary on the side whose gap is not drawn.
+                    // Drop the boundary on the side whose gap is not drawn, or else the
+                    // narrower whitespace (a sliver between heading words).
                     size_t drop;
                     if (c == 0)
                         drop = 0;
                     else if (c == own.size() - 1)
                         drop = c - 1;
+                    else if (!colSeps[c - 1].rule != !colSeps[c].rule)
+                        drop = colSeps[c - 1].rule ? c : c - 1;
                     else
-                        drop = colSeps[c - 1].rule && !colSeps[c].rule ? c : c - 1;
+                        drop = colSeps[c].hi - colSeps[c].lo < colSeps[c - 1].hi - colSeps[c - 1].lo ? c : c - 1;
                     colSeps.erase(colSeps.begin() + drop);
                     changed = true;
                     break;
@@ -270,8 +320,22 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                 const int a = bands[i].y1;
                 const int b = bands[i + 1].y0;
                 const Rule *drawn = nullptr;
-                for (const Rule &r : hRules) {
-                    if (r.pos >= a - 1 && r.pos <= b + 1 && r.coverage(extent.x0, extent.x1) > 0.3)
+                std::vector<const Rule *> candidates;
+                for (const Rule &r : hRules)
+                    candidates.push_back(&r);
+                for (const Rule &r : lines.typedRules)
+                    candidates.push_back(&r);
+                for (const Rule *rule : candidates) {
+                    const Rule &r = *rule;
+                    if (r.coverage(extent.x0, extent.x1) <= 0.3)
+                        continue;
+                    // A line under the headings it spans separates them from the next line even
+                    // where text beside it reaches past the line (stacked headings set on one
+                    // baseline, the lines of a first column's heading): the text along it lies
+                    // above it in this line, and below it or nowhere along it in the next.
+                    if ((r.pos >= a - 1 && r.pos <= b + 1)
+                        || (r.pos > bands[i].y0 && r.pos < bands[i + 1].y1 && textAlong(bands[i], r, true) > 0
+                            && textAlong(bands[i + 1], r, false) >= 0))
                         drawn = &r;
                 }
                 rowSeps.push_back({drawn ? int(std::lround(drawn->pos)) : (a + b) / 2, drawn});
@@ -360,10 +424,26 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
     // Where a drawn line is missing, two neighbours are one cell unless each holds
     // text of its own and no text runs over the boundary (a line left out by the
     // drawing, not a merge).
+    // The height a glyph is placed in a row by: its own middle, or, without drawn rows,
+    // the middle of its one-line phrase (a line under headings beside it that cuts
+    // through the phrase does not cut its word in two).
+    std::vector<int> rowY(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        rowY[i] = glyphs[i].cy();
+    if (!result.rowsRuled) {
+        for (const Band &band : bands) {
+            for (const Phrase &p : band.phrases) {
+                if (p.box.height() > t.maxLineGlyphHeight * g)
+                    continue;
+                for (int k : p.glyphs)
+                    rowY[k] = (p.box.y0 + p.box.y1) / 2;
+            }
+        }
+    }
     std::vector<int> textIn(nRows * nCols, 0);
     for (size_t i = 0; i < glyphs.size(); ++i) {
         if (!dropped[i] && glyphs[i].height() >= t.markHeight * g)
-            ++textIn[rowOf(glyphs[i].cy()) * nCols + colOf(glyphs[i].cx())];
+            ++textIn[rowOf(rowY[i]) * nCols + colOf(glyphs[i].cx())];
     }
     auto straddles = [&](bool horizontalEdge, int edge, int a, int b) {
         for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -464,7 +544,7 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
         const LayoutBox &b = glyphs[i];
         if (b.height() > t.maxLineGlyphHeight * g && b.width() < t.maxRuleBitWidth * g)
             continue; // stray bits of a rule
-        const int root = findRoot(parent, rowOf(b.cy()) * nCols + colOf(b.cx()));
+        const int root = findRoot(parent, rowOf(rowY[i]) * nCols + colOf(b.cx()));
         cellGlyphs[root].push_back(int(i));
     }
 

@@ -181,10 +181,20 @@ void spanHeadingsOverRules(WorkGrid &grid, const ReadingTuning &t)
         || grid.colEdges.size() != size_t(grid.cols) + 1)
         return;
     for (int r = 0; r + 1 < grid.rows && r < t.spannerRows; ++r) {
+        // Where each column's text under the line lies (numbers set flush right fill
+        // only part of the column).
+        std::vector<std::pair<int, int>> textOf(grid.cols, {1 << 30, -1});
+        for (const LayoutCell &cell : grid.cells) {
+            for (const LayoutBox &l : cell.lines) {
+                if (cell.colSpan == 1 && cell.row > r)
+                    textOf[cell.col] = {std::min(textOf[cell.col].first, l.x0), std::max(textOf[cell.col].second, l.x1)};
+            }
+        }
         for (const auto &[a, b] : grid.ruleSpansBelowRow[r]) {
             int first = -1, last = -1;
             for (int c = 0; c < grid.cols; ++c) {
-                const int x0 = grid.colEdges[c], x1 = grid.colEdges[c + 1];
+                const bool text = textOf[c].second > textOf[c].first;
+                const int x0 = text ? textOf[c].first : grid.colEdges[c], x1 = text ? textOf[c].second : grid.colEdges[c + 1];
                 const int inside = std::min(b, x1) - std::max(a, x0);
                 if (inside >= t.spannerColumnShare * (x1 - x0)) {
                     if (first < 0)
@@ -195,13 +205,25 @@ void spanHeadingsOverRules(WorkGrid &grid, const ReadingTuning &t)
             // Part of the columns only, with sub-headings of its own under it.
             if (first < 0 || last <= first || (first == 0 && last == grid.cols - 1))
                 continue;
-            int below = 0;
-            for (const LayoutCell &cell : grid.cells)
-                below += cell.row == r + 1 && cell.col >= first && cell.col + cell.colSpan - 1 <= last && !cell.lines.empty();
-            if (below < 2)
+            // Sub-headings of two columns or more under it, in the heading lines down to
+            // the line across the table that closes the header (a sub-heading may be
+            // stacked over several lines, or head a group of its own).
+            std::set<int> below;
+            for (int rr = r + 1; rr < grid.rows; ++rr) {
+                for (const LayoutCell &cell : grid.cells) {
+                    if (cell.row == rr && cell.col >= first && cell.col + cell.colSpan - 1 <= last && !cell.lines.empty())
+                        below.insert(cell.col);
+                }
+                if (rr + 1 < grid.rows && grid.fullRuleBelowRow[rr])
+                    break;
+            }
+            if (below.size() < 2)
                 continue;
+            // The heading: the text of this row over the span, on one line (a heading cut
+            // into pieces by the column boundaries is one heading).
             int heading = -1;
             bool alone = true;
+            std::vector<LayoutBox> pieces;
             for (size_t i = 0; i < grid.cells.size(); ++i) {
                 const LayoutCell &cell = grid.cells[i];
                 if (cell.row != r || cell.rowSpan != 1 || cell.col + cell.colSpan - 1 < first || cell.col > last)
@@ -209,13 +231,23 @@ void spanHeadingsOverRules(WorkGrid &grid, const ReadingTuning &t)
                 if (cell.col < first || cell.col + cell.colSpan - 1 > last) {
                     alone = false; // a cell reaching out of the span
                 } else if (!cell.lines.empty()) {
-                    alone = alone && heading < 0;
-                    heading = int(i);
+                    alone = alone && cell.lines.size() == 1;
+                    if (heading < 0)
+                        heading = int(i);
+                    pieces.push_back(cell.lines.front());
                 }
+            }
+            for (const LayoutBox &p : pieces) {
+                const LayoutBox &q = pieces.front();
+                alone = alone && std::min(p.y1, q.y1) - std::max(p.y0, q.y0) > std::min(p.height(), q.height()) / 2;
             }
             if (!alone || heading < 0)
                 continue;
             WorkCell widened = grid.cells[heading];
+            for (const LayoutBox &p : pieces) {
+                LayoutBox &line = widened.lines.front();
+                line = {std::min(line.x0, p.x0), std::min(line.y0, p.y0), std::max(line.x1, p.x1), std::max(line.y1, p.y1)};
+            }
             widened.col = first;
             widened.colSpan = last - first + 1;
             widened.box.x0 = grid.colEdges[first];
@@ -254,6 +286,19 @@ void joinHeadingPhrases(WorkGrid &grid, const TextLayerMatch &match, bool decima
     auto numeric = [&](const std::string &text) {
         return parseCellValue(text, decimalComma).type == CellValueType::Number;
     };
+    // The table's ordinary word gap: the median gap between the words of a line.
+    double wordGap = 1e9;
+    {
+        std::vector<double> gaps;
+        for (const TextLayerMatch::LineText &line : texts) {
+            for (size_t k = 1; k < line.wordSpans.size(); ++k)
+                gaps.push_back(line.wordSpans[k].first - line.wordSpans[k - 1].second);
+        }
+        if (!gaps.empty()) {
+            std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+            wordGap = gaps[gaps.size() / 2];
+        }
+    }
     // The first row of data: a label in the first column and a number beside it.
     std::set<int> labelled;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -292,7 +337,8 @@ void joinHeadingPhrases(WorkGrid &grid, const TextLayerMatch &match, bool decima
                 if (std::min(lb.y1, rb.y1) - std::max(lb.y0, rb.y0) < 0.5 * std::min(lb.height(), rb.height()))
                     continue;
                 const double gap = texts[j].wordSpans.front().first - texts[i].wordSpans.back().second;
-                if (texts[i].words.back() + 1 != texts[j].words.front() || gap > t.maxLayerWordGap * grid.glyphHeight
+                if (texts[i].words.back() + 1 != texts[j].words.front()
+                    || gap > std::min(t.maxLayerWordGap * grid.glyphHeight, t.ordinaryWordGapSpread * wordGap)
                     || numeric(texts[i].text) || numeric(texts[j].text))
                     continue;
                 bool under = false;
@@ -364,6 +410,185 @@ void fillTexts(WorkGrid &grid, const std::vector<std::pair<int, int>> &owner,
         cell.texts.erase(std::remove(cell.texts.begin(), cell.texts.end(), std::string()), cell.texts.end());
 }
 
+namespace {
+
+// The header rows above dataRow regrouped: each heading spanning columns (a group
+// heading; one stacked over another of the same columns is its second line) is a row
+// under the group headings over its own columns, and the heading lines of each column
+// are one cell under the group headings over it, reaching down to the header's end.
+void regroupHeader(WorkGrid &grid, int dataRow, const ReadingTuning &t)
+{
+    std::vector<WorkCell> header;
+    std::vector<WorkCell> rest;
+    for (WorkCell &w : grid.cells)
+        (w.row < dataRow ? header : rest).push_back(w);
+    std::sort(header.begin(), header.end(), [](const WorkCell &a, const WorkCell &b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    // A lone heading over a line of headings in every column beside the first, centred
+    // over them and with no line drawn under it, heads them all; pieces of it on one
+    // text line that the column boundaries cut apart are one heading.
+    for (int r = 0; r + 1 < dataRow && grid.cols >= 3; ++r) {
+        if (grid.ruleBelowRow[r])
+            continue;
+        std::vector<size_t> inRow;
+        int under = 0, x0 = 1 << 30, x1 = -1;
+        bool plain = true;
+        for (size_t i = 0; i < header.size(); ++i) {
+            const WorkCell &w = header[i];
+            if (w.row == r && !w.texts.empty())
+                inRow.push_back(i);
+            plain = plain && !(w.row < r && w.row + w.rowSpan > r);
+            if (w.row == r + 1 && w.col >= 1 && w.colSpan == 1 && !w.texts.empty()) {
+                ++under;
+                for (const LayoutBox &l : w.lines)
+                    x0 = std::min(x0, l.x0), x1 = std::max(x1, l.x1);
+            }
+        }
+        if (!plain || inRow.empty() || under != grid.cols - 1 || x1 < x0)
+            continue;
+        int h0 = 1 << 30, h1 = -1;
+        bool oneLine = true;
+        for (size_t i : inRow) {
+            const WorkCell &w = header[i];
+            oneLine = oneLine && w.col >= 1 && w.rowSpan == 1 && w.lines.size() == 1 && w.texts.size() == 1
+                && 2 * (std::min(w.lines.front().y1, header[inRow.front()].lines.front().y1)
+                        - std::max(w.lines.front().y0, header[inRow.front()].lines.front().y0))
+                    > std::min(w.lines.front().height(), header[inRow.front()].lines.front().height());
+            // Pieces of one phrase lie a word gap apart, not a column gap.
+            if (oneLine && h1 >= 0 && w.lines.front().x0 - h1 > t.cutPhraseGap * grid.glyphHeight)
+                oneLine = false;
+            h0 = std::min(h0, w.lines.empty() ? h0 : w.lines.front().x0);
+            h1 = std::max(h1, w.lines.empty() ? h1 : w.lines.front().x1);
+        }
+        if (!oneLine || h1 < h0 || std::abs((h0 + h1) / 2.0 - (x0 + x1) / 2.0) > t.loneHeadingCentring * (x1 - x0) / (grid.cols - 1))
+            continue;
+        WorkCell &lone = header[inRow.front()];
+        for (size_t k = 1; k < inRow.size(); ++k) {
+            const WorkCell &piece = header[inRow[k]];
+            lone.texts.front() += " " + piece.texts.front();
+            LayoutBox &line = lone.lines.front();
+            const LayoutBox &p = piece.lines.front();
+            line = {std::min(line.x0, p.x0), std::min(line.y0, p.y0), std::max(line.x1, p.x1), std::max(line.y1, p.y1)};
+            lone.confSum += piece.confSum;
+            lone.confWeight += piece.confWeight;
+        }
+        lone.col = 1;
+        lone.colSpan = grid.cols - 1;
+        lone.box.x0 = grid.colEdges[1];
+        lone.box.x1 = grid.colEdges[grid.cols];
+        const WorkCell kept = lone;
+        header.erase(std::remove_if(header.begin(), header.end(), [&](const WorkCell &w) { return w.row == r && w.col >= 1; }),
+                     header.end());
+        header.push_back(kept);
+        std::sort(header.begin(), header.end(), [](const WorkCell &a, const WorkCell &b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+    }
+    auto isGroup = [](const WorkCell &w) { return w.colSpan > 1 && !w.texts.empty(); };
+    auto overlap = [](const WorkCell &a, const WorkCell &b) {
+        return a.col < b.col + b.colSpan && b.col < a.col + a.colSpan;
+    };
+    std::vector<WorkCell> groups;
+    std::vector<int> bottom; // grid row under each group heading's last line
+    for (const WorkCell &w : header) {
+        if (!isGroup(w))
+            continue;
+        bool continued = false;
+        for (size_t g = groups.size(); g-- > 0 && !continued;) {
+            if (!overlap(groups[g], w))
+                continue;
+            if (groups[g].col == w.col && groups[g].colSpan == w.colSpan && bottom[g] == w.row) {
+                groups[g].texts.insert(groups[g].texts.end(), w.texts.begin(), w.texts.end());
+                groups[g].confSum += w.confSum;
+                groups[g].confWeight += w.confWeight;
+                groups[g].box.y1 = std::max(groups[g].box.y1, w.box.y1);
+                bottom[g] = w.row + w.rowSpan;
+                continued = true;
+            }
+            break; // the nearest group above decides
+        }
+        if (!continued) {
+            groups.push_back(w);
+            bottom.push_back(w.row + w.rowSpan);
+        }
+    }
+    // Levels: how many group headings lie over a group heading's columns.
+    std::vector<int> level(groups.size(), 0);
+    int levels = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (size_t h = 0; h < g; ++h)
+            level[g] = std::max(level[g], overlap(groups[h], groups[g]) && groups[h].row < groups[g].row ? level[h] + 1 : 0);
+        levels = std::max(levels, level[g] + 1);
+    }
+    const int headerRows = levels + 1;
+    // Row edges: each level ends under the lowest of its group headings.
+    std::vector<int> edges{grid.rowEdges[0]};
+    for (int l = 0; l < levels; ++l) {
+        int end = -1;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (level[g] == l)
+                end = std::max(end, bottom[g]);
+        }
+        if (end <= 0 || end >= dataRow || grid.rowEdges[end] <= edges.back())
+            return; // levels that do not lie one under another: not a header of groups
+        edges.push_back(grid.rowEdges[end]);
+    }
+    std::vector<WorkCell> merged;
+    auto add = [&](int row, int col, int rowSpan, int colSpan, const WorkCell &piece) {
+        for (WorkCell &m : merged) {
+            if (m.row == row && m.col == col) {
+                m.texts.insert(m.texts.end(), piece.texts.begin(), piece.texts.end());
+                m.confSum += piece.confSum;
+                m.confWeight += piece.confWeight;
+                m.box.x0 = std::min(m.box.x0, piece.box.x0);
+                m.box.y0 = std::min(m.box.y0, piece.box.y0);
+                m.box.x1 = std::max(m.box.x1, piece.box.x1);
+                m.box.y1 = std::max(m.box.y1, piece.box.y1);
+                return;
+            }
+        }
+        WorkCell w = piece;
+        w.row = row;
+        w.col = col;
+        w.rowSpan = rowSpan;
+        w.colSpan = colSpan;
+        merged.push_back(w);
+    };
+    for (size_t g = 0; g < groups.size(); ++g)
+        add(level[g], groups[g].col, 1, groups[g].colSpan, groups[g]);
+    for (const WorkCell &w : header) {
+        if (isGroup(w))
+            continue;
+        int over = 0;
+        int top = -1; // the highest group heading over the column
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].col <= w.col && groups[g].col + groups[g].colSpan > w.col) {
+                ++over;
+                if (top < 0 || groups[g].row < groups[top].row)
+                    top = int(g);
+            }
+        }
+        if (top >= 0 && w.row < groups[top].row) {
+            if (!w.texts.empty())
+                add(level[top], groups[top].col, 1, groups[top].colSpan, w); // above the group: part of its text
+            continue;
+        }
+        add(over, w.col, headerRows - over, w.colSpan, w);
+    }
+    for (WorkCell &w : rest)
+        w.row = w.row - dataRow + headerRows;
+    grid.cells = merged;
+    grid.cells.insert(grid.cells.end(), rest.begin(), rest.end());
+    edges.insert(edges.end(), grid.rowEdges.begin() + dataRow, grid.rowEdges.end());
+    grid.rowEdges = edges;
+    std::vector<bool> below(headerRows - 1, false);
+    below.insert(below.end(), grid.ruleBelowRow.begin() + (dataRow - 1), grid.ruleBelowRow.end());
+    grid.ruleBelowRow = below;
+    grid.rows = grid.rows - dataRow + headerRows;
+}
+
+} // namespace
 
 void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &t)
 {
@@ -419,70 +644,8 @@ void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &
             headerClosed = headerClosed || fullBelow[r];
         if (!headerClosed)
             dataRow = -1;
-        if (dataRow >= 2 && spanRows.size() <= 1 && !ruledInside && !groupHeadings) {
-            const int spanRow = spanRows.empty() ? -1 : *spanRows.begin();
-            const int headerRows = spanRow < 0 ? 1 : 2;
-            std::vector<WorkCell> header;
-            std::vector<WorkCell> rest;
-            for (WorkCell &w : grid.cells)
-                (w.row < dataRow ? header : rest).push_back(w);
-            std::sort(header.begin(), header.end(),
-                      [](const WorkCell &a, const WorkCell &b) { return a.row < b.row; });
-            std::vector<WorkCell> merged;
-            auto add = [&](int row, int col, int rowSpan, int colSpan, const WorkCell &piece) {
-                for (WorkCell &m : merged) {
-                    if (m.row == row && m.col == col) {
-                        m.texts.insert(m.texts.end(), piece.texts.begin(), piece.texts.end());
-                        m.confSum += piece.confSum;
-                        m.confWeight += piece.confWeight;
-                        m.box.x0 = std::min(m.box.x0, piece.box.x0);
-                        m.box.y0 = std::min(m.box.y0, piece.box.y0);
-                        m.box.x1 = std::max(m.box.x1, piece.box.x1);
-                        m.box.y1 = std::max(m.box.y1, piece.box.y1);
-                        return;
-                    }
-                }
-                WorkCell w = piece;
-                w.row = row;
-                w.col = col;
-                w.rowSpan = rowSpan;
-                w.colSpan = colSpan;
-                merged.push_back(w);
-            };
-            std::vector<int> spannedBy(grid.cols, -1); // anchor column of the span above a column
-            for (const WorkCell &w : header) {
-                if (w.row == spanRow && w.colSpan > 1 && !w.texts.empty()) {
-                    for (int c = w.col; c < w.col + w.colSpan; ++c)
-                        spannedBy[c] = w.col;
-                }
-            }
-            for (const WorkCell &w : header) {
-                if (w.row == spanRow && w.colSpan > 1 && !w.texts.empty()) {
-                    add(0, w.col, 1, w.colSpan, w);
-                    continue;
-                }
-                const int c = w.col;
-                if (spannedBy[c] < 0)
-                    add(0, c, headerRows, w.colSpan, w);
-                else if (w.row > spanRow)
-                    add(1, c, 1, w.colSpan, w);
-                else if (!w.texts.empty())
-                    add(0, spannedBy[c], 1, 1, w); // above the span: part of its text
-            }
-            for (WorkCell &w : rest)
-                w.row = w.row - dataRow + headerRows;
-            grid.cells = merged;
-            grid.cells.insert(grid.cells.end(), rest.begin(), rest.end());
-            std::vector<int> edges{grid.rowEdges[0]};
-            if (headerRows == 2)
-                edges.push_back(grid.rowEdges[spanRow + 1]);
-            edges.insert(edges.end(), grid.rowEdges.begin() + dataRow, grid.rowEdges.end());
-            grid.rowEdges = edges;
-            std::vector<bool> below(headerRows - 1, false);
-            below.insert(below.end(), grid.ruleBelowRow.begin() + (dataRow - 1), grid.ruleBelowRow.end());
-            grid.ruleBelowRow = below;
-            grid.rows = grid.rows - dataRow + headerRows;
-        }
+        if (dataRow >= 2 && !ruledInside && !groupHeadings)
+            regroupHeader(grid, dataRow, t);
     }
 }
 
@@ -604,7 +767,7 @@ void joinStackedHeadingLines(WorkGrid &grid, bool decimalComma, const ReadingTun
     }
 }
 
-void joinContinuationLines(WorkGrid &grid, bool decimalComma)
+void joinContinuationLines(WorkGrid &grid, bool decimalComma, const ReadingTuning &t)
 {
     // Without drawn row lines every text line started as a row: join the lines that
     // continue the cell text of the line above (wrapped labels, multi-line headers).
@@ -623,6 +786,17 @@ void joinContinuationLines(WorkGrid &grid, bool decimalComma)
                     return false;
             }
             return true;
+        };
+        // Where the first column's text of a row starts, or -1.
+        auto labelStart = [&](int r) {
+            int x = -1;
+            for (WorkCell *w : rowCells(r)) {
+                if (w->col != 0 || w->texts.empty())
+                    continue;
+                for (const LayoutBox &l : w->lines)
+                    x = x < 0 ? l.x0 : std::min(x, l.x0);
+            }
+            return x;
         };
         // In a table without a drawn line, a line with blanks under filled cells is a row
         // of its own (items listed under one another) unless all of it starts in lower case.
@@ -666,6 +840,14 @@ void joinContinuationLines(WorkGrid &grid, bool decimalComma)
                     // A label wrapped over two lines whose values sit on the last one.
                     if (!join && filledP.size() == 1 && filledP.count(0) && filledL.count(0) && startsLowerCase(lFirst)) {
                         join = true;
+                    }
+                    // A label wrapped with a hanging indent: its second line, alone in the
+                    // row, starts farther right than the label beside its values, and the
+                    // next label starts back at the left.
+                    if (!join && lText && filledL.size() == 1 && filledL.count(0) && filledP.size() >= 2 && filledP.count(0)) {
+                        const int label = labelStart(r - 1), wrapped = labelStart(r), next = labelStart(r + 1);
+                        const int indent = int(t.hangingIndent * grid.glyphHeight);
+                        join = label >= 0 && wrapped >= label + indent && (next < 0 || next <= wrapped - indent);
                     }
                 }
             }
@@ -771,6 +953,35 @@ void splitRunTogetherNumbers(WorkGrid &grid, bool decimalComma, const ReadingTun
     }
 }
 
+namespace {
+
+// Parentheses mark negatives (accounting) among plain numbers. A column whose numbers
+// are all in parentheses uses them as a notation (shares, errors beside counts): its
+// numbers stay text as printed rather than turn negative.
+void keepParenthesisedNotations(TableModel &model)
+{
+    auto parenthesised = [](const std::string &text) {
+        return text.size() > 2 && text.front() == '(' && text.back() == ')';
+    };
+    std::vector<int> inParentheses(model.cols, 0), plain(model.cols, 0);
+    for (const TableCell &cell : model.cells) {
+        if (cell.type != CellValueType::Number || cell.colSpan != 1 || cell.col < 0 || cell.col >= model.cols)
+            continue;
+        ++(parenthesised(cell.text) ? inParentheses : plain)[cell.col];
+    }
+    for (TableCell &cell : model.cells) {
+        if (cell.type != CellValueType::Number || cell.colSpan != 1 || cell.col < 0 || cell.col >= model.cols)
+            continue;
+        if (inParentheses[cell.col] >= 2 && plain[cell.col] == 0) {
+            cell.type = CellValueType::Text;
+            cell.number = 0.0;
+            cell.numberFormat.clear();
+        }
+    }
+}
+
+} // namespace
+
 TableModel modelFromGrid(const WorkGrid &grid, double scale, bool decimalComma)
 {
     TableModel model;
@@ -805,6 +1016,7 @@ TableModel modelFromGrid(const WorkGrid &grid, double scale, bool decimalComma)
         }
         model.cells.push_back(cell);
     }
+    keepParenthesisedNotations(model);
     return model;
 }
 
@@ -834,6 +1046,13 @@ int decimalEvidence(const std::string &text)
         return last == ',' ? -1 : 1; // one kind, repeated: thousands
     if (seps.back().second != 3)
         return last == ',' ? 1 : -1; // not a group of three: the decimal mark
+    // Digits before it that cannot start a number grouped in thousands ("1234,567", "0,125").
+    const size_t at = text.find(last);
+    size_t lead = 0;
+    while (lead < at && std::isdigit(static_cast<unsigned char>(text[at - 1 - lead])))
+        ++lead;
+    if (lead > 3 || (lead == 1 && text[at - 1] == '0'))
+        return last == ',' ? 1 : -1;
     return 0;
 }
 

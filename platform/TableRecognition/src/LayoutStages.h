@@ -59,6 +59,7 @@ struct Band {
     int y1;
     std::vector<int> glyphs;
     std::vector<Phrase> phrases;
+    std::vector<std::pair<int, int>> leaders; // x extents of the dot leaders taken out of the line
 };
 
 // A column or row boundary: where it lies and, if drawn, which rule draws it.
@@ -105,6 +106,7 @@ LayoutBox tableExtent(const std::vector<LayoutBox> &glyphs, RuleSet &rules, doub
 struct TextLines {
     std::vector<Band> bands;
     std::vector<bool> dropped; // per glyph: not text
+    std::vector<Rule> typedRules; // lines of typed dashes, which rule the table as drawn lines do
 };
 TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const LayoutBox &extent, double g,
                         const LayoutTuning &t = kLayoutTuning);

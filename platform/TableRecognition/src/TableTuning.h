@@ -72,10 +72,14 @@ struct LayoutTuning {
     double maxLeaderDot = 0.4;           // a leader dot is smaller than this both ways
     double maxLeaderGap = 1.5;           // dots of a leader are at most this far apart
     int minLeaderDots = 4;               // fewer dots are punctuation
+    double leaderLevelSpread = 0.2;      // dots of a typed leader sit this close to one level,
+    double leaderPitchSpread = 0.5;      // ... their steps within this share of their mean step (specks are irregular),
+    double leaderLabelGap = 2.0;         // ... and the label it leads from ends at most this many steps before it
     double maxDashHeight = 0.3;          // a typed dash is flat,
     double minDashAspect = 1.5;          // ... wider than tall,
     int minDashes = 3;                   // a dashed line has several,
     double minDashLineShare = 0.3;       // ... over a good part of the table's width
+    double typedDashJoinGap = 1.0;       // typed dashes of one rule are at most a character apart
     double minWordGap = 0.2;             // gaps between glyphs wider than this are word gaps
     double minPhraseGap = 1.0;           // a column gap is wider than a word gap:
     double maxPhraseGap = 2.0;           // between these,
@@ -134,6 +138,8 @@ struct ReadingTuning {
     double minReadableLayerShare = 0.5;  // a layer mostly in scripts the OCR cannot read is not sampled
     double coverageSlack = 0.15;         // ink columns this close to a character count as covered
     double maxLayerWordGap = 0.8;        // consecutive layer words closer than this are one phrase
+    double ordinaryWordGapSpread = 1.3;  // ... and no wider than this many of the table's median word gaps
+    double loneHeadingCentring = 0.5;    // a lone heading's middle lies this share of a value column from theirs
 
     // Grid revisions
     int headerSearchRows = 8;            // the first row of data is among the first rows
@@ -144,6 +150,7 @@ struct ReadingTuning {
     double stackedHeadingGap = 1.0;      // heading lines at most the body's row gap apart are one heading,
     double cutPhraseGap = 1.2;           // ... and not pieces of one phrase this close side by side
     int minRunTogetherDigits = 2;        // two numbers in one cell each have at least this many digits
+    double hangingIndent = 0.4;          // a label's wrapped line starts this much farther right (beyond jitter)
 };
 
 inline constexpr ReadingTuning kReadingTuning{};

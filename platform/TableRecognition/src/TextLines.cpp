@@ -169,7 +169,7 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
             const int start = y;
             while (y < H && cover[y])
                 ++y;
-            bands.push_back({start, y, {}, {}});
+            bands.push_back({start, y, {}, {}, {}});
         }
         // Marks above or below a line (accents, dots) stand alone in the profile.
         bool merged = true;
@@ -225,8 +225,8 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
                 split.push_back(b);
                 return;
             }
-            splitBand({b.y0, bestY, {}, {}});
-            splitBand({bestY, b.y1, {}, {}});
+            splitBand({b.y0, bestY, {}, {}, {}});
+            splitBand({bestY, b.y1, {}, {}, {}});
         };
         for (const Band &b : bands)
             splitBand(b);
@@ -274,6 +274,21 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
             if (j - i >= size_t(t.minLeaderDots)) {
                 for (size_t k = i; k < j; ++k)
                     dropped[band.glyphs[k]] = true;
+                // A typed leader (dots evenly spaced on one level, not specks of a scan) leads
+                // from the label before it, the word space between included.
+                const int first = glyphs[band.glyphs[i]].x0;
+                const double pitch = double(glyphs[band.glyphs[j - 1]].x0 - first) / double(j - i - 1);
+                bool typed = true;
+                for (size_t k = i + 1; k < j; ++k) {
+                    const LayoutBox &a = glyphs[band.glyphs[k - 1]];
+                    const LayoutBox &b = glyphs[band.glyphs[k]];
+                    typed = typed && std::abs(b.cy() - a.cy()) <= t.leaderLevelSpread * g
+                        && std::abs(b.x0 - a.x0 - pitch) <= t.leaderPitchSpread * pitch;
+                }
+                const int label = i > 0 ? glyphs[band.glyphs[i - 1]].x1 : first;
+                const int from = first - label <= t.leaderLabelGap * pitch ? label : first;
+                if (typed)
+                    band.leaders.push_back({from, glyphs[band.glyphs[j - 1]].x1});
             }
             i = j;
         }
@@ -281,6 +296,7 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
                           band.glyphs.end());
     }
     // A line of typed dashes is a rule, not text.
+    std::vector<Rule> typedRules;
     for (Band &band : bands) {
         int flat = 0;
         int covered = 0;
@@ -292,15 +308,21 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
             }
         }
         if (flat >= t.minDashes && flat == int(band.glyphs.size()) && covered > t.minDashLineShare * (extent.x1 - extent.x0)) {
-            for (int k : band.glyphs)
+            Rule rule;
+            rule.pos = (band.y0 + band.y1) / 2.0;
+            for (int k : band.glyphs) {
                 dropped[k] = true;
+                rule.spans.push_back({glyphs[k].x0, glyphs[k].x1});
+            }
+            mergeSpans(rule.spans, int(t.typedDashJoinGap * g));
+            typedRules.push_back(rule);
             band.glyphs.clear();
         }
     }
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band &b) { return b.glyphs.empty(); }),
                 bands.end());
     if (bands.empty())
-        return {{}, std::move(dropped)};
+        return {{}, std::move(dropped), {}};
 
     // Phrases: glyphs of a line closer than a column gap. The gap is set from the word gaps seen.
     double phraseGap;
@@ -343,6 +365,7 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
     TextLines lines;
     lines.bands = std::move(bands);
     lines.dropped = std::move(dropped);
+    lines.typedRules = std::move(typedRules);
     return lines;
 }
 

@@ -191,6 +191,9 @@ void TstTableRecognition::cellValues_data()
     QTest::newRow("decimal comma") << "1.234,5" << false << true << 1234.5 << "#,##0.0";
     QTest::newRow("ambiguous comma, English") << "1,234" << false << true << 1234.0 << "#,##0";
     QTest::newRow("ambiguous comma, Portuguese") << "1,234" << true << true << 1.234 << "0.000";
+    QTest::newRow("comma after four digits, English") << "1234,567" << false << true << 1234.567 << "0.000";
+    QTest::newRow("comma after zero, English") << "0,125" << false << true << 0.125 << "0.000";
+    QTest::newRow("point after four digits, Portuguese") << "1234.567" << true << true << 1234.567 << "0.000";
     QTest::newRow("leading zeros stay text") << "007" << false << false << 0.0 << "";
     QTest::newRow("zero-padded code") << "0123.5" << false << false << 0.0 << "";
     QTest::newRow("zero point five") << "0.5" << false << true << 0.5 << "0.0";

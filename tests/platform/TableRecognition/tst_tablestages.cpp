@@ -134,6 +134,7 @@ private slots:
     void lettersOnNoisyShadingAreNotRules();
     void textLines();
     void dotLeadersAreNotText();
+    void typedDashesRuleTheHeader();
     void specksDroppedTypedDotsKept();
     void gridFromRules();
     void gridFromWhitespace();
@@ -142,13 +143,17 @@ private slots:
 
     void continuationLines_data();
     void continuationLines();
+    void hangingIndentContinuesLabel();
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
+    void headerOfGroupHeadingsInLevels();
+    void loneHeadingHeadsAllValueColumns();
     void stackedHeadingLinesJoin();
     void runTogetherNumbersSplit();
     void spannerHeadingWidened();
     void thousandsRegrouped();
     void decimalMarkFromTheColumn();
+    void parenthesisedColumnStaysText();
 };
 
 void TstTableStages::rulesFound_data()
@@ -282,9 +287,33 @@ void TstTableStages::dotLeadersAreNotText()
     for (size_t i = 0; i < 2; ++i) {
         const std::vector<Phrase> &p = s.lines.bands[i].phrases;
         QCOMPARE(int(p.size()), 2);
-        // The label ends where it ends without its dots.
+        // The label ends where it ends without its dots; the leader still reaches from it
+        // towards the value, so no column starts inside it.
         QVERIFY(std::abs(p.front().box.x1 - without.lines.bands[i].phrases.front().box.x1) <= 2);
+        const std::vector<std::pair<int, int>> &leaders = s.lines.bands[i].leaders;
+        QCOMPARE(int(leaders.size()), 1);
+        QVERIFY(leaders.front().first <= p.front().box.x1 + 1);
+        QVERIFY(leaders.front().second > p.front().box.x1 + 4 * s.g);
     }
+}
+
+void TstTableStages::typedDashesRuleTheHeader()
+{
+    // A line of typed dashes under the header is no text line, but it separates the
+    // header from the body as a drawn line across the table does.
+    QVector<FixtureCell> cells = plainCells(4, 3);
+    for (FixtureCell &c : cells)
+        c.row += 2;
+    cells.append({0, 0, "Name"});
+    cells.append({0, 1, "Count"});
+    cells.append({0, 2, "Share"});
+    cells.append({1, 0, QString("\u2014 ").repeated(16), 1, 3});
+    const Staged s = runStages(drawTable({220, 160, 160}, 6, cells, false));
+    QCOMPARE(int(s.lines.bands.size()), 5);
+    QCOMPARE(int(s.lines.typedRules.size()), 1);
+    const TableLayoutResult grid = TableLayout().analyse(s.gray.get(), s.g);
+    QCOMPARE(grid.rows, 5);
+    QVERIFY(grid.fullRuleBelowRow.front());
 }
 
 void TstTableStages::specksDroppedTypedDotsKept()
@@ -419,6 +448,27 @@ void TstTableStages::continuationLines()
     QCOMPARE(int(grid.ruleBelowRow.size()), grid.rows - 1);
 }
 
+void TstTableStages::hangingIndentContinuesLabel()
+{
+    // indents[r]: how far the first column's text of row r starts right of the others.
+    auto joined = [](const TextRows &rows, const std::vector<int> &indents) {
+        WorkGrid grid = handGrid(rows);
+        for (WorkCell &w : grid.cells) {
+            if (w.col == 0 && !w.lines.empty())
+                w.lines.front().x0 += indents[w.row];
+        }
+        joinContinuationLines(grid, false);
+        return rowsOf(grid);
+    };
+    // "Native" wraps the label beside the values; the next label starts back at the left.
+    QCOMPARE(joined({{"Group", "No.", "Rate"}, {"American Indian/Alaska", "707", "7.2"}, {"Native", "", ""}, {"White", "61", "4.1"}},
+                    {0, 0, 12, 0}),
+             (QStringList{"Group|No.|Rate", "American Indian/Alaska/Native|707|7.2", "White|61|4.1"}));
+    // An indented group heading with its items indented under it stays a row.
+    const TextRows items{{"Group", "No.", "Rate"}, {"Total", "100", "5.0"}, {"Male", "", ""}, {"White", "45", "3.1"}};
+    QCOMPARE(joined(items, {0, 0, 12, 24}), (QStringList{"Group|No.|Rate", "Total|100|5.0", "Male||", "White|45|3.1"}));
+}
+
 void TstTableStages::headerClosedByLineBecomesOneRow()
 {
     WorkGrid grid = handGrid({{"Country", "Births", "Deaths"},
@@ -442,6 +492,57 @@ void TstTableStages::headerWithoutClosingLineStaysRows()
     const QStringList before = rowsOf(grid);
     mergeStackedHeader(grid, false);
     QCOMPARE(rowsOf(grid), before);
+}
+
+void TstTableStages::headerOfGroupHeadingsInLevels()
+{
+    // "2007" over three columns, "Inadequate" over the last two of them, a line under
+    // the header: each heading in the row under the groups over its columns, reaching
+    // down to the header's end.
+    WorkGrid grid = handGrid({{"", "2007", "", ""},
+                              {"", "Total", "Inadequate", ""},
+                              {"Characteristic", "units", "no.", "(%)"},
+                              {"Male", "61,206", "2,862", "4.7"},
+                              {"Female", "49,486", "2,909", "5.9"}});
+    auto widen = [&](int row, int col, int span) {
+        for (WorkCell &w : grid.cells) {
+            if (w.row == row && w.col == col)
+                w.colSpan = span, w.box.x1 = grid.colEdges[col + span];
+        }
+        grid.cells.erase(std::remove_if(grid.cells.begin(), grid.cells.end(),
+                                        [&](const WorkCell &w) { return w.row == row && w.col > col && w.col < col + span; }),
+                         grid.cells.end());
+    };
+    widen(0, 1, 3);
+    widen(1, 2, 2);
+    grid.fullRuleBelowRow[2] = grid.ruleBelowRow[2] = true;
+    grid.ruleSpansBelowRow[2] = {{0, 800}};
+    mergeStackedHeader(grid, false);
+    QCOMPARE(rowsOf(grid), (QStringList{"Characteristic|2007|-|-", "-|Total/units|Inadequate|-", "-|-|no.|(%)",
+                                        "Male|61,206|2,862|4.7", "Female|49,486|2,909|5.9"}));
+    for (const WorkCell &w : grid.cells) {
+        if (w.row == 0 && w.col == 0)
+            QCOMPARE(w.rowSpan, 3);
+        if (w.row == 1 && w.col == 1)
+            QCOMPARE(w.rowSpan, 2);
+    }
+    QCOMPARE(grid.rowEdges, (std::vector<int>{0, 40, 80, 120, 160, 200}));
+    QCOMPARE(int(grid.ruleBelowRow.size()), grid.rows - 1);
+}
+
+void TstTableStages::loneHeadingHeadsAllValueColumns()
+{
+    // "Design effect", cut into two pieces by a column boundary and centred over the value
+    // columns with no line under it, heads them all.
+    WorkGrid grid = handGrid({{"", "", "Design", "effect", ""},
+                              {"Proportion", "1.7", "1.8", "1.9", "2.0"},
+                              {"0.99", "1,360", "1,440", "1,520", "1,600"},
+                              {"0.95", "272", "288", "304", "320"}});
+    grid.fullRuleBelowRow[1] = grid.ruleBelowRow[1] = true;
+    grid.ruleSpansBelowRow[1] = {{0, 1000}};
+    mergeStackedHeader(grid, false);
+    QCOMPARE(rowsOf(grid), (QStringList{"Proportion|Design effect|-|-|-", "-|1.7|1.8|1.9|2.0", "0.99|1,360|1,440|1,520|1,600",
+                                        "0.95|272|288|304|320"}));
 }
 
 void TstTableStages::stackedHeadingLinesJoin()
@@ -510,6 +611,23 @@ void TstTableStages::spannerHeadingWidened()
     QCOMPARE(sales.col, 1);
     QCOMPARE(sales.colSpan, 2);
     QCOMPARE(sales.box.x1, 600);
+
+    // A heading cut into pieces by the column boundaries, over sub-headings stacked in
+    // two lines: one heading over the span, read as one line.
+    WorkGrid cut = handGrid({{"", "Rodent", "seen", ""},
+                             {"", "", "Unadjusted", ""},
+                             {"Group", "no.", "odds ratio", "(%)"},
+                             {"Male", "12", "1.2", "3.1"}});
+    cut.ruleSpansBelowRow[0] = {{205, 795}};
+    cut.ruleBelowRow[0] = cut.ruleBelowRow[2] = true;
+    spanHeadingsOverRules(cut);
+    QCOMPARE(int(cut.cells.size()), 14);
+    const WorkCell &heading = cut.cells[1];
+    QCOMPARE(heading.col, 1);
+    QCOMPARE(heading.colSpan, 3);
+    QCOMPARE(int(heading.lines.size()), 1);
+    QCOMPARE(heading.lines.front().x0, 205);
+    QCOMPARE(heading.lines.front().x1, 595);
 }
 
 void TstTableStages::thousandsRegrouped()
@@ -537,6 +655,25 @@ void TstTableStages::decimalMarkFromTheColumn()
     TableModel language = modelFromGrid(plain, 1.0, true);
     chooseDecimalMarks(language, true);
     QCOMPARE(language.cellAt(1, 1)->number, 37.269);
+    // An English table whose column shows a decimal comma where it cannot be a thousands
+    // separator ("0,125"): "37,269" there is 37.269.
+    WorkGrid comma = handGrid({{"Item", "Share"}, {"A", "0,125"}, {"B", "37,269"}});
+    TableModel english = modelFromGrid(comma, 1.0, false);
+    chooseDecimalMarks(english, false);
+    QCOMPARE(english.cellAt(1, 1)->number, 0.125);
+    QCOMPARE(english.cellAt(2, 1)->number, 37.269);
+}
+
+void TstTableStages::parenthesisedColumnStaysText()
+{
+    // "(%)" beside counts: the parentheses are the column's notation, not negatives; among
+    // plain numbers they mark negatives.
+    WorkGrid grid = handGrid({{"Group", "No.", "(%)", "Change"}, {"A", "1,170", "(1.9)", "(12)"}, {"B", "1,207", "(2.4)", "15"}});
+    const TableModel model = modelFromGrid(grid, 1.0, false);
+    QCOMPARE(model.cellAt(1, 2)->type, CellValueType::Text);
+    QCOMPARE(model.cellAt(1, 2)->text, std::string("(1.9)"));
+    QCOMPARE(model.cellAt(1, 3)->type, CellValueType::Number);
+    QCOMPARE(model.cellAt(1, 3)->number, -12.0);
 }
 
 QTEST_MAIN(TstTableStages)
