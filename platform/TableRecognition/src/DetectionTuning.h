@@ -31,6 +31,10 @@ struct DetectionTuning {
     double maxGapCrossing = 0.15;      // share of rows that may run over a column gap (spanning cells)
     double minGapWidth = 0.5;          // a column gap shared by the rows is at least this wide
     double blankLine = 0.9;            // a gap this tall between rows is a blank line
+    double proseColumnShare = 0.5;     // a block's column with running text in this share of its rows is
+                                       // a page column beside it, not the table's,
+    double proseIndent = 2.0;          // ... when its lines start at one margin or this far in
+    double flushLeftShare = 0.7;       // ... this often
 
     // Heads
     double maxHeadGap = 0.5;           // a head line stands at most this far above the table (closer than a caption)

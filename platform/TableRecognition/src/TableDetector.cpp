@@ -50,6 +50,7 @@ struct Piece {
     int chars = 0;
     bool lowercase = false; // its first word begins with a small letter
     int figures = 0;        // words that are numbers
+    bool prose = false;     // running text: wide and of many words, not figures
 };
 
 struct Line {
@@ -161,7 +162,10 @@ private:
                      const Area &p, const Area &q) const;
     bool isFigure(const Area &box) const;
     double figureInk(const Area &box, double *density) const;
-    std::vector<std::pair<double, double>> columnGaps(const std::vector<const Line *> &rows) const;
+    std::vector<std::pair<double, double>> columnGaps(const std::vector<const Line *> &rows, double lo = -1e18,
+                                                      double hi = 1e18) const;
+    bool keepTableColumns(std::vector<const Line *> *part, std::vector<const Line *> *rows,
+                          std::vector<std::pair<double, double>> *gaps, Area *box) const;
     Area withHead(const Area &box, double stubRight, const std::vector<double> *columnRules = nullptr) const;
     Area extendToRules(const Area &block) const;
 
@@ -272,9 +276,9 @@ void PageAnalysis::buildLines()
             p.chars += w.chars;
         }
         // Running text is words; a run of figures set close (a row of numbers) is not.
-        auto isProse = [&](const Piece &p) {
-            return p.box.width() >= m_t.proseWidth * m_em && p.words >= m_t.proseWords && 2 * p.figures < p.words;
-        };
+        for (Piece &p : line.pieces)
+            p.prose = p.box.width() >= m_t.proseWidth * m_em && p.words >= m_t.proseWords && 2 * p.figures < p.words;
+        auto isProse = [](const Piece &p) { return p.prose; };
         size_t cells = line.pieces.size();
         if (cells >= 2 && line.pieces.front().box.width() <= m_t.markWidth * m_em
             && line.pieces.front().chars <= m_t.markChars && isProse(line.pieces[1]))
@@ -358,18 +362,33 @@ void PageAnalysis::markPageColumns()
     }
 }
 
-// The whitespace the rows share between their columns, left to right; none when
-// they are no columns.
-std::vector<std::pair<double, double>> PageAnalysis::columnGaps(const std::vector<const Line *> &rows) const
+bool centredIn(const Piece &p, double lo, double hi)
 {
-    Area extent = rows.front()->box;
-    for (const Line *l : rows)
-        extent.unite(l->box);
+    const double c = (p.box.x0 + p.box.x1) / 2;
+    return c >= lo && c <= hi;
+}
+
+// The whitespace the rows share between their columns, left to right, of the pieces
+// within lo..hi; none when they are no columns.
+std::vector<std::pair<double, double>> PageAnalysis::columnGaps(const std::vector<const Line *> &rows, double lo,
+                                                                double hi) const
+{
+    Area extent{1e18, 1e18, -1e18, -1e18};
+    for (const Line *l : rows) {
+        for (const Piece &p : l->pieces) {
+            if (centredIn(p, lo, hi))
+                extent.unite(p.box);
+        }
+    }
+    if (extent.x0 > extent.x1)
+        return {};
     const int x0 = int(std::floor(extent.x0));
     const int width = int(std::ceil(extent.x1)) - x0 + 1;
     std::vector<int> covered(size_t(std::max(1, width)), 0);
     for (const Line *l : rows) {
         for (const Piece &p : l->pieces) {
+            if (!centredIn(p, lo, hi))
+                continue;
             for (int x = std::max(0, int(p.box.x0) - x0); x < std::min(width, int(std::ceil(p.box.x1)) - x0); ++x)
                 ++covered[size_t(x)];
         }
@@ -433,17 +452,89 @@ std::vector<Block> PageAnalysis::alignedBlocks() const
                 if (l->tabular)
                     rows.push_back(l);
             }
-            const auto gaps = int(rows.size()) >= m_t.minRows ? columnGaps(rows) : std::vector<std::pair<double, double>>();
-            if (!gaps.empty()) {
-                Area box = part.front()->box;
-                for (const Line *l : part)
-                    box.unite(l->box);
+            auto gaps = int(rows.size()) >= m_t.minRows ? columnGaps(rows) : std::vector<std::pair<double, double>>();
+            std::vector<const Line *> lines = part;
+            Area box = part.front()->box;
+            for (const Line *l : part)
+                box.unite(l->box);
+            if (!gaps.empty() && keepTableColumns(&lines, &rows, &gaps, &box))
                 blocks.push_back({box, gaps.front().first, gaps});
-            }
         }
         i = lastTabular + 1;
     }
     return blocks;
+}
+
+// Columns of running text at a block's sides are page columns, not a table's: a
+// table's cells are short while running text fills its column's measure line after
+// line. Such columns are cut off (a table beside a column of prose); a block left
+// with fewer than two columns, or fewer than the rows of a table, is none (page
+// columns of prose). The block's lines, rows, gaps and box are narrowed to what is left.
+bool PageAnalysis::keepTableColumns(std::vector<const Line *> *part, std::vector<const Line *> *rows,
+                                    std::vector<std::pair<double, double>> *gaps, Area *box) const
+{
+    // Column k lies between gap k-1 and gap k.
+    const size_t count = gaps->size() + 1;
+    auto left = [&](size_t k) { return k == 0 ? -1e18 : (*gaps)[k - 1].second; };
+    auto right = [&](size_t k) { return k + 1 == count ? 1e18 : (*gaps)[k].first; };
+    // Running text is set flush left (give or take an indent); cells aligned right or
+    // centred under a head start wherever their text makes them.
+    auto runningText = [&](size_t k) {
+        int cells = 0, prose = 0;
+        std::vector<double> starts;
+        for (const Line *l : *rows) {
+            bool any = false, text = false;
+            for (const Piece &p : l->pieces) {
+                if (centredIn(p, left(k), right(k))) {
+                    if (!any)
+                        starts.push_back(p.box.x0);
+                    any = true;
+                    text = text || p.prose;
+                }
+            }
+            cells += any;
+            prose += text;
+        }
+        if (cells == 0 || prose < m_t.proseColumnShare * cells)
+            return false;
+        const double margin = *std::min_element(starts.begin(), starts.end());
+        const auto flush = std::count_if(starts.begin(), starts.end(),
+                                         [&](double x) { return x - margin <= m_t.proseIndent * m_em; });
+        return flush >= m_t.flushLeftShare * cells;
+    };
+    size_t first = 0, last = count - 1;
+    while (first < count && runningText(first))
+        ++first;
+    while (last > first && runningText(last))
+        --last;
+    if (first >= last)
+        return false;
+    if (first == 0 && last == count - 1)
+        return true;
+    const double lo = left(first), hi = right(last);
+    auto inRange = [&](const Line *l) {
+        return std::count_if(l->pieces.begin(), l->pieces.end(), [&](const Piece &p) { return centredIn(p, lo, hi); });
+    };
+    // The lines from the first to the last that still has two cells.
+    auto begin = std::find_if(part->begin(), part->end(), [&](const Line *l) { return inRange(l) >= 2; });
+    auto end = std::find_if(part->rbegin(), part->rend(), [&](const Line *l) { return inRange(l) >= 2; }).base();
+    if (begin >= end)
+        return false;
+    *part = std::vector<const Line *>(begin, end);
+    rows->clear();
+    *box = Area{1e18, 1e18, -1e18, -1e18};
+    for (const Line *l : *part) {
+        if (inRange(l) >= 2)
+            rows->push_back(l);
+        for (const Piece &p : l->pieces) {
+            if (centredIn(p, lo, hi))
+                box->unite(p.box);
+        }
+    }
+    if (int(rows->size()) < m_t.minRows)
+        return false;
+    *gaps = columnGaps(*rows, lo, hi);
+    return !gaps->empty();
 }
 
 // Tables set one after another, each with the rule under its head: the blank line
