@@ -10,10 +10,12 @@ struct DetectionTuning {
     double minColumnGap = 1.0;         // whitespace this wide inside a line parts columns; word spaces are narrower
     double markWidth = 1.6;            // a leading piece this narrow with few characters is a list mark
     int markChars = 3;
+    double markSlack = 0.25;           // identical marks down a list differ in size by this at most
     double proseWidth = 14.0;          // a piece this wide holding many words is running text,
     int proseWords = 5;                // ... not a cell
     double maxGutter = 3.0;            // page columns of running text are this close at most
     int minGutterLines = 5;            // ... their gutter parts at least this many lines of running text
+    double gutterReach = 3.0;          // ... and runs this far above and below them
     int labelWords = 3;                // a caption's label ("Table 2.") has few words
     double labelWidth = 8.0;           // ... is narrow,
     double labelGap = 4.0;             // ... stands close to its text
@@ -31,6 +33,10 @@ struct DetectionTuning {
     double maxGapCrossing = 0.15;      // share of rows that may run over a column gap (spanning cells)
     double minGapWidth = 0.5;          // a column gap shared by the rows is at least this wide
     double blankLine = 0.9;            // a gap this tall between rows is a blank line
+    double proseColumnShare = 0.5;     // a block's column with running text in this share of its rows is
+                                       // a page column beside it, not the table's,
+    double proseIndent = 2.0;          // ... when its lines start at one margin or this far in
+    double flushLeftShare = 0.7;       // ... this often
 
     // Heads
     double maxHeadGap = 0.5;           // a head line stands at most this far above the table (closer than a caption)
@@ -50,6 +56,8 @@ struct DetectionTuning {
     int minFilledCells = 3;
     double maxFigureInk = 0.3;         // more of a find's ink outside its words and rules: a chart
     double maxFigureDensity = 0.008;   // ... or drawing over more of its area than this
+    int minChartBars = 3;              // ... or holding this many filled blocks without text: a bar chart
+    double wordOnFillShare = 0.5;      // a word with this share of its box darker than the paper is set on shading
     double blockInFrame = 0.6;         // a block with this share inside a frame is that frame's table
     double areaMargin = 0.7;           // the area to convert reaches this far beyond the table's text,
     double areaClearance = 0.12;       // ... and stops this short of the text around it

@@ -41,6 +41,7 @@ struct Word {
     int grid = -1; // the ruled grid it lies in
     bool lowercase = false; // begins with a small letter
     bool figure = false;    // a number: digits and signs, no letter
+    std::string text;       // as the text layer has it; empty for a scan
 };
 
 // A piece of a line: words closer than a column gap.
@@ -50,6 +51,8 @@ struct Piece {
     int chars = 0;
     bool lowercase = false; // its first word begins with a small letter
     int figures = 0;        // words that are numbers
+    bool prose = false;     // running text: wide and of many words, not figures
+    std::string text;       // its first word's text
 };
 
 struct Line {
@@ -131,6 +134,8 @@ public:
         PixPtr binary(pixThresholdToBinary(gray, threshold));
         m_g = std::max(kLayoutTuning.minGlyphHeightPx, estimateGlyphHeight(binary.get()));
         binary.reset();
+        // The shading as printed, before the rules are painted out.
+        m_darker.reset(pixThresholdToBinary(gray, paper - kLayoutTuning.paleRuleBelowPaper));
         m_rules = findRules(gray, m_g, threshold, paper);
         m_layerWords = !layer.empty();
         if (m_layerWords)
@@ -141,6 +146,7 @@ public:
         for (const Word &w : m_words)
             heights.push_back(w.box.height());
         m_em = std::max(m_g, median(heights));
+        findFills();
         m_grids = ruledGrids(&m_frames, &m_gridColumns);
         buildLines();
     }
@@ -148,6 +154,9 @@ public:
     std::vector<TableDetector::Table> tables();
 
 private:
+    bool onFill(const Word &w) const;
+    void findFills();
+    int emptyFills(const Area &box) const;
     void takeLayerWords(const std::vector<TextLayerWord> &layer);
     void takeInkWords();
     void buildLines();
@@ -161,7 +170,12 @@ private:
                      const Area &p, const Area &q) const;
     bool isFigure(const Area &box) const;
     double figureInk(const Area &box, double *density) const;
-    std::vector<std::pair<double, double>> columnGaps(const std::vector<const Line *> &rows) const;
+    std::vector<std::pair<double, double>> columnGaps(const std::vector<const Line *> &rows, double lo = -1e18,
+                                                      double hi = 1e18) const;
+    bool runningText(const std::vector<const Line *> &rows, double lo, double hi) const;
+    bool listMarks(const std::vector<const Line *> &rows, double lo, double hi) const;
+    bool keepTableColumns(std::vector<const Line *> *part, std::vector<const Line *> *rows,
+                          std::vector<std::pair<double, double>> *gaps, Area *box) const;
     Area withHead(const Area &box, double stubRight, const std::vector<double> *columnRules = nullptr) const;
     Area extendToRules(const Area &block) const;
 
@@ -170,6 +184,8 @@ private:
     double m_g = 0;
     double m_em = 0;
     RuleSet m_rules;
+    PixPtr m_darker;           // the pixels darker than the paper
+    std::vector<Area> m_fills; // solid areas of them: shading, bars, pictures
     bool m_layerWords = false;
     std::vector<Word> m_words;
     std::vector<Area> m_grids;  // ruled tables
@@ -178,6 +194,57 @@ private:
     std::vector<Line> m_lines;
     Area m_textExtent;
 };
+
+// Whether a word is set on shading: the shading is behind most of its box, under
+// dark letters or light ones. A label beside a bar stands on paper.
+bool PageAnalysis::onFill(const Word &w) const
+{
+    BOX *b = boxCreate(int(w.box.x0), int(w.box.y0), int(w.box.width()) + 1, int(w.box.height()) + 1);
+    PixPtr part(pixClipRectangle(m_darker.get(), b, nullptr));
+    boxDestroy(&b);
+    l_int32 dark = 0;
+    if (!part || pixCountPixels(part.get(), &dark, nullptr) != 0)
+        return false;
+    return dark >= m_t.wordOnFillShare * pixGetWidth(part.get()) * pixGetHeight(part.get());
+}
+
+// Solid areas darker than the paper, with the words set on them: what is left of the
+// darker pixels once an opening wider and taller than any stroke has taken the rest
+// of the text and the rules away.
+void PageAnalysis::findFills()
+{
+    if (!m_darker)
+        return;
+    PixPtr solid(pixCopy(nullptr, m_darker.get()));
+    for (const Word &w : m_words) {
+        if (!onFill(w))
+            continue;
+        BOX *b = boxCreate(int(w.box.x0), int(w.box.y0), int(w.box.width()) + 1, int(w.box.height()) + 1);
+        pixSetInRect(solid.get(), b);
+        boxDestroy(&b);
+    }
+    const int w = std::max(3, int(kLayoutTuning.shadeBrickWidth * m_g));
+    const int h = std::max(3, int(kLayoutTuning.shadeBrickHeight * m_g));
+    pixOpenBrick(solid.get(), solid.get(), w, h);
+    for (const LayoutBox &b : componentBoxes(solid.get()))
+        m_fills.push_back({double(b.x0), double(b.y0), double(b.x1), double(b.y1)});
+}
+
+// The filled blocks inside a box that hold no text line: a chart's bars.
+int PageAnalysis::emptyFills(const Area &box) const
+{
+    int empty = 0;
+    for (const Area &f : m_fills) {
+        if (f.x0 < box.x0 || f.x1 > box.x1 || f.y0 < box.y0 || f.y1 > box.y1)
+            continue;
+        const bool text = std::any_of(m_words.begin(), m_words.end(), [&](const Word &w) {
+            const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
+            return cx >= f.x0 && cx <= f.x1 && cy >= f.y0 && cy <= f.y1 && onFill(w);
+        });
+        empty += !text;
+    }
+    return empty;
+}
 
 void PageAnalysis::takeLayerWords(const std::vector<TextLayerWord> &layer)
 {
@@ -198,6 +265,7 @@ void PageAnalysis::takeLayerWords(const std::vector<TextLayerWord> &layer)
         word.chars = std::max(1, utf8Length(w.text));
         word.lowercase = !w.text.empty() && w.text[0] >= 'a' && w.text[0] <= 'z';
         word.figure = isNumber(w.text);
+        word.text = w.text;
         m_words.push_back(word);
     }
 }
@@ -264,7 +332,7 @@ void PageAnalysis::buildLines()
         std::sort(line.words.begin(), line.words.end(), [](const Word &a, const Word &b) { return a.box.x0 < b.box.x0; });
         for (const Word &w : line.words) {
             if (line.pieces.empty() || w.box.x0 - line.pieces.back().box.x1 >= gap)
-                line.pieces.push_back(Piece{w.box, 0, 0, w.lowercase});
+                line.pieces.push_back(Piece{w.box, 0, 0, w.lowercase, 0, false, w.text});
             Piece &p = line.pieces.back();
             p.box.unite(w.box);
             ++p.words;
@@ -272,9 +340,9 @@ void PageAnalysis::buildLines()
             p.chars += w.chars;
         }
         // Running text is words; a run of figures set close (a row of numbers) is not.
-        auto isProse = [&](const Piece &p) {
-            return p.box.width() >= m_t.proseWidth * m_em && p.words >= m_t.proseWords && 2 * p.figures < p.words;
-        };
+        for (Piece &p : line.pieces)
+            p.prose = p.box.width() >= m_t.proseWidth * m_em && p.words >= m_t.proseWords && 2 * p.figures < p.words;
+        auto isProse = [](const Piece &p) { return p.prose; };
         size_t cells = line.pieces.size();
         if (cells >= 2 && line.pieces.front().box.width() <= m_t.markWidth * m_em
             && line.pieces.front().chars <= m_t.markChars && isProse(line.pieces[1]))
@@ -308,12 +376,14 @@ void PageAnalysis::buildLines()
 }
 
 // Page columns: a narrow gutter that parts many lines of running text runs down the
-// page. A line parted only where such gutters run (a paragraph's short last line
-// beside the next column's text or heading) is running text too, not a table row.
+// page, as far as those lines go. A line parted only where such gutters run (a
+// paragraph's short last line beside the next column's text or heading) is running
+// text too, not a table row; a table's head above or below the page columns is not.
 void PageAnalysis::markPageColumns()
 {
     struct Gap {
         double a, b;
+        double top, bottom; // the lines of running text it parts
         int proseLines = 0;
     };
     std::vector<Gap> gutters;
@@ -329,12 +399,14 @@ void PageAnalysis::markPageColumns()
         for (const auto &[a, b] : gapsOf(l)) {
             auto same = std::find_if(gutters.begin(), gutters.end(), [&](const Gap &g) { return a < g.b && b > g.a; });
             if (same == gutters.end()) {
-                gutters.push_back({a, b, 1});
+                gutters.push_back({a, b, l.box.y0, l.box.y1, 1});
             } else {
                 same->a = std::max(same->a, a); // the channel all of them leave blank
                 same->b = std::min(same->b, b);
                 if (same->a >= same->b)
                     same->b = same->a + 1;
+                same->top = std::min(same->top, l.box.y0);
+                same->bottom = std::max(same->bottom, l.box.y1);
                 ++same->proseLines;
             }
         }
@@ -347,9 +419,12 @@ void PageAnalysis::markPageColumns()
     for (Line &l : m_lines) {
         if (l.pieces.size() < 2 || l.prose)
             continue;
+        const double reach = m_t.gutterReach * m_em;
         bool atGutters = true;
         for (const auto &[a, b] : gapsOf(l)) {
-            atGutters = atGutters && std::any_of(gutters.begin(), gutters.end(), [&](const Gap &g) { return a <= g.b && b >= g.a; });
+            atGutters = atGutters && std::any_of(gutters.begin(), gutters.end(), [&](const Gap &g) {
+                return a <= g.b && b >= g.a && l.box.y1 >= g.top - reach && l.box.y0 <= g.bottom + reach;
+            });
         }
         if (atGutters) {
             l.tabular = false;
@@ -358,18 +433,34 @@ void PageAnalysis::markPageColumns()
     }
 }
 
-// The whitespace the rows share between their columns, left to right; none when
-// they are no columns.
-std::vector<std::pair<double, double>> PageAnalysis::columnGaps(const std::vector<const Line *> &rows) const
+// Whether the piece's middle lies within lo..hi: which column it is in.
+bool centredIn(const Piece &p, double lo, double hi)
 {
-    Area extent = rows.front()->box;
-    for (const Line *l : rows)
-        extent.unite(l->box);
+    const double c = (p.box.x0 + p.box.x1) / 2;
+    return c >= lo && c <= hi;
+}
+
+// The whitespace the rows share between their columns, left to right, of the pieces
+// within lo..hi; none when they are no columns.
+std::vector<std::pair<double, double>> PageAnalysis::columnGaps(const std::vector<const Line *> &rows, double lo,
+                                                                double hi) const
+{
+    Area extent{1e18, 1e18, -1e18, -1e18};
+    for (const Line *l : rows) {
+        for (const Piece &p : l->pieces) {
+            if (centredIn(p, lo, hi))
+                extent.unite(p.box);
+        }
+    }
+    if (extent.x0 > extent.x1)
+        return {};
     const int x0 = int(std::floor(extent.x0));
     const int width = int(std::ceil(extent.x1)) - x0 + 1;
     std::vector<int> covered(size_t(std::max(1, width)), 0);
     for (const Line *l : rows) {
         for (const Piece &p : l->pieces) {
+            if (!centredIn(p, lo, hi))
+                continue;
             for (int x = std::max(0, int(p.box.x0) - x0); x < std::min(width, int(std::ceil(p.box.x1)) - x0); ++x)
                 ++covered[size_t(x)];
         }
@@ -433,17 +524,118 @@ std::vector<Block> PageAnalysis::alignedBlocks() const
                 if (l->tabular)
                     rows.push_back(l);
             }
-            const auto gaps = int(rows.size()) >= m_t.minRows ? columnGaps(rows) : std::vector<std::pair<double, double>>();
-            if (!gaps.empty()) {
-                Area box = part.front()->box;
-                for (const Line *l : part)
-                    box.unite(l->box);
+            auto gaps = int(rows.size()) >= m_t.minRows ? columnGaps(rows) : std::vector<std::pair<double, double>>();
+            std::vector<const Line *> lines = part;
+            Area box = part.front()->box;
+            for (const Line *l : part)
+                box.unite(l->box);
+            if (!gaps.empty() && keepTableColumns(&lines, &rows, &gaps, &box))
                 blocks.push_back({box, gaps.front().first, gaps});
-            }
         }
         i = lastTabular + 1;
     }
     return blocks;
+}
+
+// Whether the rows' pieces within lo..hi are running text: most of them wide and of
+// many words, set flush left (give or take an indent). Cells aligned right or centred
+// under a head start wherever their text makes them.
+bool PageAnalysis::runningText(const std::vector<const Line *> &rows, double lo, double hi) const
+{
+    int cells = 0, prose = 0;
+    std::vector<double> starts;
+    for (const Line *l : rows) {
+        bool any = false, text = false;
+        for (const Piece &p : l->pieces) {
+            if (!centredIn(p, lo, hi))
+                continue;
+            if (!any)
+                starts.push_back(p.box.x0);
+            any = true;
+            text = text || p.prose;
+        }
+        cells += any;
+        prose += text;
+    }
+    if (cells == 0 || prose < m_t.proseColumnShare * cells)
+        return false;
+    const double margin = *std::min_element(starts.begin(), starts.end());
+    const auto flush = std::count_if(starts.begin(), starts.end(),
+                                     [&](double x) { return x - margin <= m_t.proseIndent * m_em; });
+    return flush >= m_t.flushLeftShare * cells;
+}
+
+// Whether every row holds within lo..hi one list mark, the same in each: a narrow
+// piece of a character or two, alike in text and size.
+bool PageAnalysis::listMarks(const std::vector<const Line *> &rows, double lo, double hi) const
+{
+    const Piece *model = nullptr;
+    for (const Line *l : rows) {
+        const Piece *mark = nullptr;
+        for (const Piece &p : l->pieces) {
+            if (!centredIn(p, lo, hi))
+                continue;
+            if (mark)
+                return false;
+            mark = &p;
+        }
+        if (!mark || mark->words != 1 || mark->box.width() > m_t.markWidth * m_em || mark->chars > m_t.markChars)
+            return false;
+        if (!model)
+            model = mark;
+        else if (mark->text != model->text || std::abs(mark->box.width() - model->box.width()) > m_t.markSlack * m_em
+                 || std::abs(mark->box.height() - model->box.height()) > m_t.markSlack * m_em)
+            return false;
+    }
+    return model != nullptr;
+}
+
+// A block's columns that make no table: columns of running text at its sides are
+// page columns (a table's cells are short, running text fills its column's measure
+// line after line), and they are cut off; a block left with fewer than two columns
+// or rows of a table is none, nor is one column of text after a column of identical
+// marks (a bulleted list). The block's lines, rows, gaps and box are narrowed to what
+// is left.
+bool PageAnalysis::keepTableColumns(std::vector<const Line *> *part, std::vector<const Line *> *rows,
+                                    std::vector<std::pair<double, double>> *gaps, Area *box) const
+{
+    // Column k lies between gap k-1 and gap k.
+    const size_t count = gaps->size() + 1;
+    auto left = [&](size_t k) { return k == 0 ? -1e18 : (*gaps)[k - 1].second; };
+    auto right = [&](size_t k) { return k + 1 == count ? 1e18 : (*gaps)[k].first; };
+    size_t first = 0, last = count - 1;
+    while (first < count && runningText(*rows, left(first), right(first)))
+        ++first;
+    while (last > first && runningText(*rows, left(last), right(last)))
+        --last;
+    if (first >= last || (last == first + 1 && listMarks(*rows, left(first), right(first))))
+        return false;
+    if (first == 0 && last == count - 1)
+        return true;
+    const double lo = left(first), hi = right(last);
+    auto inRange = [&](const Line *l) {
+        return std::count_if(l->pieces.begin(), l->pieces.end(), [&](const Piece &p) { return centredIn(p, lo, hi); });
+    };
+    // The lines from the first to the last that still has two cells.
+    auto begin = std::find_if(part->begin(), part->end(), [&](const Line *l) { return inRange(l) >= 2; });
+    auto end = std::find_if(part->rbegin(), part->rend(), [&](const Line *l) { return inRange(l) >= 2; }).base();
+    if (begin >= end)
+        return false;
+    *part = std::vector<const Line *>(begin, end);
+    rows->clear();
+    *box = Area{1e18, 1e18, -1e18, -1e18};
+    for (const Line *l : *part) {
+        if (inRange(l) >= 2)
+            rows->push_back(l);
+        for (const Piece &p : l->pieces) {
+            if (centredIn(p, lo, hi))
+                box->unite(p.box);
+        }
+    }
+    if (int(rows->size()) < m_t.minRows)
+        return false;
+    *gaps = columnGaps(*rows, lo, hi);
+    return !gaps->empty();
 }
 
 // Tables set one after another, each with the rule under its head: the blank line
@@ -535,19 +727,22 @@ Area PageAnalysis::extendToRules(const Area &block) const
     return out;
 }
 
-// Of the ink inside a box that is neither rules nor the page's words (curves, bars
-// and marks of a chart), the share of all its ink, and in *density the share of the
-// box it covers. Only the document's own words tell text from drawing; for a scan
-// every piece of ink is taken as text.
+// A chart: ink beyond the words and rules (curves, marks), or filled blocks with no
+// text in them (bars; a table's shading holds its cells' text).
 bool PageAnalysis::isFigure(const Area &box) const
 {
     double density = 0;
     const double share = figureInk(box, &density);
+    const int bars = emptyFills(box);
     if (getenv("GRIDLIFT_DETECT_DEBUG"))
-        fprintf(stderr, "figure %.0f,%.0f-%.0f,%.0f share %.3f density %.4f\n", box.x0, box.y0, box.x1, box.y1, share, density);
-    return share > m_t.maxFigureInk || density > m_t.maxFigureDensity;
+        fprintf(stderr, "figure %.0f,%.0f-%.0f,%.0f share %.3f density %.4f bars %d\n", box.x0, box.y0, box.x1, box.y1,
+                share, density, bars);
+    return share > m_t.maxFigureInk || density > m_t.maxFigureDensity || bars >= m_t.minChartBars;
 }
 
+// Of the ink inside a box that is neither rules nor the page's words, the share of
+// all its ink, and in *density the share of the box it covers. Only the document's
+// own words tell text from drawing; for a scan every piece of ink is taken as text.
 double PageAnalysis::figureInk(const Area &box, double *density) const
 {
     if (!m_layerWords || !m_rules.ink)

@@ -52,7 +52,10 @@ public:
     }
 
     // Running text across the text column; answers the y below it.
-    int paragraph(int y, int lines)
+    int paragraph(int y, int lines) { return paragraph(Left, Right, y, lines); }
+
+    // Running text between left and right.
+    int paragraph(int left, int right, int y, int lines)
     {
         static const QString words = QStringLiteral(
             "The committee reviewed the annual figures and found that most regions reported their data on time "
@@ -62,9 +65,9 @@ public:
         int next = 0;
         for (int l = 0; l < lines; ++l, y += LinePitch) {
             QString line;
-            while (fm.horizontalAdvance(line + QLatin1Char(' ') + all[next % all.size()]) < Right - Left)
+            while (fm.horizontalAdvance(line + QLatin1Char(' ') + all[next % all.size()]) < right - left)
                 line += QLatin1Char(' ') + all[next++ % all.size()];
-            text(Left, y, line);
+            text(left, y, line);
         }
         return y + LinePitch;
     }
@@ -90,6 +93,16 @@ public:
         }
         *below = top + 2 * LinePitch;
         return box;
+    }
+
+    // A bar of a chart: a grey block with a dark outline.
+    void bar(const QRect &r)
+    {
+        m_painter.setPen(QPen(Qt::black, 2));
+        m_painter.setBrush(QColor(150, 150, 150));
+        m_painter.drawRect(r);
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.setPen(Qt::black);
     }
 
     std::vector<TableDetector::Table> detect(bool withWords)
@@ -200,8 +213,8 @@ private slots:
         QTest::newRow("document text") << true;
         QTest::newRow("scan") << false;
     }
-    // Paragraphs, a caption-like labelled line, a list with its marks set apart, and
-    // a framed note: nothing there is a table.
+    // Paragraphs, a caption-like labelled line, a list with its marks set apart and a
+    // bulleted list of short items: nothing there is a table.
     void pageWithoutTable()
     {
         QFETCH(bool, withWords);
@@ -214,8 +227,90 @@ private slots:
             page.text(Page::Left + 20, y, QStringLiteral("-"));
             page.text(Page::Left + 70, y, QStringLiteral("the regions reported their data on time before the end"));
         }
-        y = page.paragraph(y + Page::LinePitch, 5);
+        y = page.paragraph(y + Page::LinePitch, 3);
+        for (const char *item : {"Paper and pencils", "Printed forms", "Stamps", "Folders"}) {
+            page.text(Page::Left + 20, y, QString::fromUtf8("\u2022"));
+            page.text(Page::Left + 70, y, QString::fromUtf8(item));
+            y += Page::LinePitch;
+        }
+        y = page.paragraph(y + Page::LinePitch, 3);
         const std::vector<TableDetector::Table> found = page.detect(withWords);
+        QVERIFY2(found.empty(), qPrintable(QStringLiteral("%1 tables found").arg(found.size())));
+    }
+
+    void besideProse_data()
+    {
+        QTest::addColumn<bool>("withWords");
+        QTest::addColumn<bool>("withTable");
+        QTest::newRow("table beside prose, document text") << true << true;
+        QTest::newRow("table beside prose, scan") << false << true;
+        QTest::newRow("two columns of prose, document text") << true << false;
+        QTest::newRow("two columns of prose, scan") << false << false;
+    }
+    // A column of running text beside a borderless table is not one of its columns;
+    // two page columns of it, however wide their gutter, are no table at all.
+    void besideProse()
+    {
+        QFETCH(bool, withWords);
+        QFETCH(bool, withTable);
+        Page page;
+        int y = page.paragraph(120, 4);
+        QRect table;
+        if (withTable) {
+            const QVector<QStringList> rows{{"Region", "Sites", "Share"}, {"North", "12", "4.5"},
+                                            {"South", "40", "0.2"},      {"East", "7", "2.1"},
+                                            {"West", "19", "3.3"},       {"Centre", "25", "1.8"}};
+            int below = 0;
+            table = page.table(Page::Left, y, {170, 120, 120}, rows, false, &below);
+        } else {
+            page.paragraph(Page::Left, 560, y, 10);
+        }
+        page.paragraph(660, Page::Right, y, 10);
+
+        const std::vector<TableDetector::Table> found = page.detect(withWords);
+        QCOMPARE(found.size(), size_t(withTable ? 1 : 0));
+        if (withTable)
+            QVERIFY2(overlapShare(found[0].box, table) >= 0.9, "the table without the prose beside it");
+    }
+
+    // Spanning heads parted where the gutter of the page columns below runs are the
+    // table's head, not running text: the gutter runs as far as the columns do.
+    void headAbovePageColumns()
+    {
+        Page page;
+        int y = page.paragraph(120, 3);
+        const QRect head = page.text(Page::Left + 210, y, QStringLiteral("Women"))
+            | page.text(Page::Left + 560, y, QStringLiteral("Men"));
+        const QVector<QStringList> rows{{"Age", "Cases", "Rate", "Cases", "Rate"},
+                                        {"18-24", "345", "15.5", "806", "60.9"},
+                                        {"25-44", "1,512", "199.2", "3,012", "666.6"},
+                                        {"45-64", "3,694", "213.2", "9,369", "190.0"}};
+        page.table(Page::Left, y + Page::LinePitch, {200, 120, 230, 120, 120}, rows, false, &y);
+        page.paragraph(Page::Left, 600, y, 16);
+        page.paragraph(640, Page::Right, y, 16);
+
+        const std::vector<TableDetector::Table> found = page.detect(true);
+        QCOMPARE(found.size(), size_t(1));
+        QVERIFY2(found[0].box.y0 <= head.center().y(), "the head belongs to the table");
+    }
+
+    // Labels beside the bars of a chart line up like a table's columns; the bars, filled
+    // blocks without text, make it a chart.
+    void barChart()
+    {
+        Page page;
+        int y = page.paragraph(120, 5);
+        const QStringList labels{"North", "South", "East", "West", "Centre", "Islands"};
+        const QVector<int> values{62, 35, 80, 18, 47, 26};
+        for (int i = 0; i < labels.size(); ++i, y += 2 * Page::LinePitch) {
+            page.text(Page::Left, y, labels[i]);
+            const int length = values[i] * 8;
+            page.bar(QRect(Page::Left + 150, y - 4, length, Page::LinePitch + 4));
+            page.text(Page::Left + 165 + length, y, QString::number(values[i]));
+        }
+        page.paragraph(y + Page::LinePitch, 4);
+
+        const std::vector<TableDetector::Table> found = page.detect(true);
         QVERIFY2(found.empty(), qPrintable(QStringLiteral("%1 tables found").arg(found.size())));
     }
 
