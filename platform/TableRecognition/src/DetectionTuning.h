@@ -15,7 +15,6 @@ struct DetectionTuning {
     int proseWords = 5;                // ... not a cell
     double maxGutter = 3.0;            // page columns of running text are this close at most
     int minGutterLines = 5;            // ... their gutter parts at least this many lines of running text
-    double gutterReach = 3.0;          // ... and runs this far above and below them
     int labelWords = 3;                // a caption's label ("Table 2.") has few words
     double labelWidth = 8.0;           // ... is narrow,
     double labelGap = 4.0;             // ... stands close to its text

@@ -376,14 +376,12 @@ void PageAnalysis::buildLines()
 }
 
 // Page columns: a narrow gutter that parts many lines of running text runs down the
-// page, as far as those lines go. A line parted only where such gutters run (a
-// paragraph's short last line beside the next column's text or heading) is running
-// text too, not a table row; a table's head above or below the page columns is not.
+// page. A line parted only where such gutters run (a paragraph's short last line
+// beside the next column's text or heading) is running text too, not a table row.
 void PageAnalysis::markPageColumns()
 {
     struct Gap {
         double a, b;
-        double top, bottom; // the lines of running text it parts
         int proseLines = 0;
     };
     std::vector<Gap> gutters;
@@ -399,14 +397,12 @@ void PageAnalysis::markPageColumns()
         for (const auto &[a, b] : gapsOf(l)) {
             auto same = std::find_if(gutters.begin(), gutters.end(), [&](const Gap &g) { return a < g.b && b > g.a; });
             if (same == gutters.end()) {
-                gutters.push_back({a, b, l.box.y0, l.box.y1, 1});
+                gutters.push_back({a, b, 1});
             } else {
                 same->a = std::max(same->a, a); // the channel all of them leave blank
                 same->b = std::min(same->b, b);
                 if (same->a >= same->b)
                     same->b = same->a + 1;
-                same->top = std::min(same->top, l.box.y0);
-                same->bottom = std::max(same->bottom, l.box.y1);
                 ++same->proseLines;
             }
         }
@@ -419,12 +415,9 @@ void PageAnalysis::markPageColumns()
     for (Line &l : m_lines) {
         if (l.pieces.size() < 2 || l.prose)
             continue;
-        const double reach = m_t.gutterReach * m_em;
         bool atGutters = true;
         for (const auto &[a, b] : gapsOf(l)) {
-            atGutters = atGutters && std::any_of(gutters.begin(), gutters.end(), [&](const Gap &g) {
-                return a <= g.b && b >= g.a && l.box.y1 >= g.top - reach && l.box.y0 <= g.bottom + reach;
-            });
+            atGutters = atGutters && std::any_of(gutters.begin(), gutters.end(), [&](const Gap &g) { return a <= g.b && b >= g.a; });
         }
         if (atGutters) {
             l.tabular = false;

@@ -273,27 +273,6 @@ private slots:
             QVERIFY2(overlapShare(found[0].box, table) >= 0.9, "the table without the prose beside it");
     }
 
-    // Spanning heads parted where the gutter of the page columns below runs are the
-    // table's head, not running text: the gutter runs as far as the columns do.
-    void headAbovePageColumns()
-    {
-        Page page;
-        int y = page.paragraph(120, 3);
-        const QRect head = page.text(Page::Left + 210, y, QStringLiteral("Women"))
-            | page.text(Page::Left + 560, y, QStringLiteral("Men"));
-        const QVector<QStringList> rows{{"Age", "Cases", "Rate", "Cases", "Rate"},
-                                        {"18-24", "345", "15.5", "806", "60.9"},
-                                        {"25-44", "1,512", "199.2", "3,012", "666.6"},
-                                        {"45-64", "3,694", "213.2", "9,369", "190.0"}};
-        page.table(Page::Left, y + Page::LinePitch, {200, 120, 230, 120, 120}, rows, false, &y);
-        page.paragraph(Page::Left, 600, y, 16);
-        page.paragraph(640, Page::Right, y, 16);
-
-        const std::vector<TableDetector::Table> found = page.detect(true);
-        QCOMPARE(found.size(), size_t(1));
-        QVERIFY2(found[0].box.y0 <= head.center().y(), "the head belongs to the table");
-    }
-
     // Labels beside the bars of a chart line up like a table's columns; the bars, filled
     // blocks without text, make it a chart.
     void barChart()
