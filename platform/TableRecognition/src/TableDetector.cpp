@@ -172,8 +172,6 @@ private:
     double figureInk(const Area &box, double *density) const;
     std::vector<std::pair<double, double>> columnGaps(const std::vector<const Line *> &rows, double lo = -1e18,
                                                       double hi = 1e18) const;
-    bool runningText(const std::vector<const Line *> &rows, double lo, double hi) const;
-    bool listMarks(const std::vector<const Line *> &rows, double lo, double hi) const;
     bool keepTableColumns(std::vector<const Line *> *part, std::vector<const Line *> *rows,
                           std::vector<std::pair<double, double>> *gaps, Area *box) const;
     Area withHead(const Area &box, double stubRight, const std::vector<double> *columnRules = nullptr) const;
@@ -426,7 +424,6 @@ void PageAnalysis::markPageColumns()
     }
 }
 
-// Whether the piece's middle lies within lo..hi: which column it is in.
 bool centredIn(const Piece &p, double lo, double hi)
 {
     const double c = (p.box.x0 + p.box.x1) / 2;
@@ -530,65 +527,11 @@ std::vector<Block> PageAnalysis::alignedBlocks() const
     return blocks;
 }
 
-// Whether the rows' pieces within lo..hi are running text: most of them wide and of
-// many words, set flush left (give or take an indent). Cells aligned right or centred
-// under a head start wherever their text makes them.
-bool PageAnalysis::runningText(const std::vector<const Line *> &rows, double lo, double hi) const
-{
-    int cells = 0, prose = 0;
-    std::vector<double> starts;
-    for (const Line *l : rows) {
-        bool any = false, text = false;
-        for (const Piece &p : l->pieces) {
-            if (!centredIn(p, lo, hi))
-                continue;
-            if (!any)
-                starts.push_back(p.box.x0);
-            any = true;
-            text = text || p.prose;
-        }
-        cells += any;
-        prose += text;
-    }
-    if (cells == 0 || prose < m_t.proseColumnShare * cells)
-        return false;
-    const double margin = *std::min_element(starts.begin(), starts.end());
-    const auto flush = std::count_if(starts.begin(), starts.end(),
-                                     [&](double x) { return x - margin <= m_t.proseIndent * m_em; });
-    return flush >= m_t.flushLeftShare * cells;
-}
-
-// Whether every row holds within lo..hi one list mark, the same in each: a narrow
-// piece of a character or two, alike in text and size.
-bool PageAnalysis::listMarks(const std::vector<const Line *> &rows, double lo, double hi) const
-{
-    const Piece *model = nullptr;
-    for (const Line *l : rows) {
-        const Piece *mark = nullptr;
-        for (const Piece &p : l->pieces) {
-            if (!centredIn(p, lo, hi))
-                continue;
-            if (mark)
-                return false;
-            mark = &p;
-        }
-        if (!mark || mark->words != 1 || mark->box.width() > m_t.markWidth * m_em || mark->chars > m_t.markChars)
-            return false;
-        if (!model)
-            model = mark;
-        else if (mark->text != model->text || std::abs(mark->box.width() - model->box.width()) > m_t.markSlack * m_em
-                 || std::abs(mark->box.height() - model->box.height()) > m_t.markSlack * m_em)
-            return false;
-    }
-    return model != nullptr;
-}
-
-// A block's columns that make no table: columns of running text at its sides are
-// page columns (a table's cells are short, running text fills its column's measure
-// line after line), and they are cut off; a block left with fewer than two columns
-// or rows of a table is none, nor is one column of text after a column of identical
-// marks (a bulleted list). The block's lines, rows, gaps and box are narrowed to what
-// is left.
+// Columns of running text at a block's sides are page columns, not a table's: a
+// table's cells are short while running text fills its column's measure line after
+// line. Such columns are cut off (a table beside a column of prose); a block left
+// with fewer than two columns, or fewer than the rows of a table, is none (page
+// columns of prose). The block's lines, rows, gaps and box are narrowed to what is left.
 bool PageAnalysis::keepTableColumns(std::vector<const Line *> *part, std::vector<const Line *> *rows,
                                     std::vector<std::pair<double, double>> *gaps, Area *box) const
 {
@@ -596,12 +539,61 @@ bool PageAnalysis::keepTableColumns(std::vector<const Line *> *part, std::vector
     const size_t count = gaps->size() + 1;
     auto left = [&](size_t k) { return k == 0 ? -1e18 : (*gaps)[k - 1].second; };
     auto right = [&](size_t k) { return k + 1 == count ? 1e18 : (*gaps)[k].first; };
+    // Running text is set flush left (give or take an indent); cells aligned right or
+    // centred under a head start wherever their text makes them.
+    auto runningText = [&](size_t k) {
+        int cells = 0, prose = 0;
+        std::vector<double> starts;
+        for (const Line *l : *rows) {
+            bool any = false, text = false;
+            for (const Piece &p : l->pieces) {
+                if (centredIn(p, left(k), right(k))) {
+                    if (!any)
+                        starts.push_back(p.box.x0);
+                    any = true;
+                    text = text || p.prose;
+                }
+            }
+            cells += any;
+            prose += text;
+        }
+        if (cells == 0 || prose < m_t.proseColumnShare * cells)
+            return false;
+        const double margin = *std::min_element(starts.begin(), starts.end());
+        const auto flush = std::count_if(starts.begin(), starts.end(),
+                                         [&](double x) { return x - margin <= m_t.proseIndent * m_em; });
+        return flush >= m_t.flushLeftShare * cells;
+    };
     size_t first = 0, last = count - 1;
-    while (first < count && runningText(*rows, left(first), right(first)))
+    while (first < count && runningText(first))
         ++first;
-    while (last > first && runningText(*rows, left(last), right(last)))
+    while (last > first && runningText(last))
         --last;
-    if (first >= last || (last == first + 1 && listMarks(*rows, left(first), right(first))))
+    if (first >= last)
+        return false;
+    // A bulleted list: one column of text after a column of identical marks, narrow
+    // pieces of a character or two, alike in text and size.
+    auto marks = [&](size_t k) {
+        const Piece *model = nullptr;
+        for (const Line *l : *rows) {
+            std::vector<const Piece *> in;
+            for (const Piece &p : l->pieces) {
+                if (centredIn(p, left(k), right(k)))
+                    in.push_back(&p);
+            }
+            if (in.size() != 1 || in[0]->words != 1 || in[0]->box.width() > m_t.markWidth * m_em
+                || in[0]->chars > m_t.markChars)
+                return false;
+            if (!model)
+                model = in[0];
+            else if (in[0]->text != model->text
+                     || std::abs(in[0]->box.width() - model->box.width()) > m_t.markSlack * m_em
+                     || std::abs(in[0]->box.height() - model->box.height()) > m_t.markSlack * m_em)
+                return false;
+        }
+        return model != nullptr;
+    };
+    if (last == first + 1 && marks(first))
         return false;
     if (first == 0 && last == count - 1)
         return true;
