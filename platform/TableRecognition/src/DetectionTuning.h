@@ -10,7 +10,6 @@ struct DetectionTuning {
     double minColumnGap = 1.0;         // whitespace this wide inside a line parts columns; word spaces are narrower
     double markWidth = 1.6;            // a leading piece this narrow with few characters is a list mark
     int markChars = 3;
-    double markSlack = 0.25;           // identical marks down a list differ in size by this at most
     double proseWidth = 14.0;          // a piece this wide holding many words is running text,
     int proseWords = 5;                // ... not a cell
     double maxGutter = 3.0;            // page columns of running text are this close at most

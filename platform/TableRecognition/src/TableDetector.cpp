@@ -41,7 +41,6 @@ struct Word {
     int grid = -1; // the ruled grid it lies in
     bool lowercase = false; // begins with a small letter
     bool figure = false;    // a number: digits and signs, no letter
-    std::string text;       // as the text layer has it; empty for a scan
 };
 
 // A piece of a line: words closer than a column gap.
@@ -52,7 +51,6 @@ struct Piece {
     bool lowercase = false; // its first word begins with a small letter
     int figures = 0;        // words that are numbers
     bool prose = false;     // running text: wide and of many words, not figures
-    std::string text;       // its first word's text
 };
 
 struct Line {
@@ -263,7 +261,6 @@ void PageAnalysis::takeLayerWords(const std::vector<TextLayerWord> &layer)
         word.chars = std::max(1, utf8Length(w.text));
         word.lowercase = !w.text.empty() && w.text[0] >= 'a' && w.text[0] <= 'z';
         word.figure = isNumber(w.text);
-        word.text = w.text;
         m_words.push_back(word);
     }
 }
@@ -330,7 +327,7 @@ void PageAnalysis::buildLines()
         std::sort(line.words.begin(), line.words.end(), [](const Word &a, const Word &b) { return a.box.x0 < b.box.x0; });
         for (const Word &w : line.words) {
             if (line.pieces.empty() || w.box.x0 - line.pieces.back().box.x1 >= gap)
-                line.pieces.push_back(Piece{w.box, 0, 0, w.lowercase, 0, false, w.text});
+                line.pieces.push_back(Piece{w.box, 0, 0, w.lowercase});
             Piece &p = line.pieces.back();
             p.box.unite(w.box);
             ++p.words;
@@ -570,30 +567,6 @@ bool PageAnalysis::keepTableColumns(std::vector<const Line *> *part, std::vector
     while (last > first && runningText(last))
         --last;
     if (first >= last)
-        return false;
-    // A bulleted list: one column of text after a column of identical marks, narrow
-    // pieces of a character or two, alike in text and size.
-    auto marks = [&](size_t k) {
-        const Piece *model = nullptr;
-        for (const Line *l : *rows) {
-            std::vector<const Piece *> in;
-            for (const Piece &p : l->pieces) {
-                if (centredIn(p, left(k), right(k)))
-                    in.push_back(&p);
-            }
-            if (in.size() != 1 || in[0]->words != 1 || in[0]->box.width() > m_t.markWidth * m_em
-                || in[0]->chars > m_t.markChars)
-                return false;
-            if (!model)
-                model = in[0];
-            else if (in[0]->text != model->text
-                     || std::abs(in[0]->box.width() - model->box.width()) > m_t.markSlack * m_em
-                     || std::abs(in[0]->box.height() - model->box.height()) > m_t.markSlack * m_em)
-                return false;
-        }
-        return model != nullptr;
-    };
-    if (last == first + 1 && marks(first))
         return false;
     if (first == 0 && last == count - 1)
         return true;
