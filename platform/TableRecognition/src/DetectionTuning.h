@@ -54,8 +54,6 @@ struct DetectionTuning {
     int minFilledCells = 3;
     double maxFigureInk = 0.3;         // more of a find's ink outside its words and rules: a chart
     double maxFigureDensity = 0.008;   // ... or drawing over more of its area than this
-    int minChartBars = 3;              // ... or holding this many filled blocks without text: a bar chart
-    double wordOnFillShare = 0.5;      // a word with this share of its box darker than the paper is set on shading
     double blockInFrame = 0.6;         // a block with this share inside a frame is that frame's table
     double areaMargin = 0.7;           // the area to convert reaches this far beyond the table's text,
     double areaClearance = 0.12;       // ... and stops this short of the text around it

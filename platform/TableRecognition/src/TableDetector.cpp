@@ -132,8 +132,6 @@ public:
         PixPtr binary(pixThresholdToBinary(gray, threshold));
         m_g = std::max(kLayoutTuning.minGlyphHeightPx, estimateGlyphHeight(binary.get()));
         binary.reset();
-        // The shading as printed, before the rules are painted out.
-        m_darker.reset(pixThresholdToBinary(gray, paper - kLayoutTuning.paleRuleBelowPaper));
         m_rules = findRules(gray, m_g, threshold, paper);
         m_layerWords = !layer.empty();
         if (m_layerWords)
@@ -144,7 +142,6 @@ public:
         for (const Word &w : m_words)
             heights.push_back(w.box.height());
         m_em = std::max(m_g, median(heights));
-        findFills();
         m_grids = ruledGrids(&m_frames, &m_gridColumns);
         buildLines();
     }
@@ -152,9 +149,6 @@ public:
     std::vector<TableDetector::Table> tables();
 
 private:
-    bool onFill(const Word &w) const;
-    void findFills();
-    int emptyFills(const Area &box) const;
     void takeLayerWords(const std::vector<TextLayerWord> &layer);
     void takeInkWords();
     void buildLines();
@@ -180,8 +174,6 @@ private:
     double m_g = 0;
     double m_em = 0;
     RuleSet m_rules;
-    PixPtr m_darker;           // the pixels darker than the paper
-    std::vector<Area> m_fills; // solid areas of them: shading, bars, pictures
     bool m_layerWords = false;
     std::vector<Word> m_words;
     std::vector<Area> m_grids;  // ruled tables
@@ -190,57 +182,6 @@ private:
     std::vector<Line> m_lines;
     Area m_textExtent;
 };
-
-// Whether a word is set on shading: the shading is behind most of its box, under
-// dark letters or light ones. A label beside a bar stands on paper.
-bool PageAnalysis::onFill(const Word &w) const
-{
-    BOX *b = boxCreate(int(w.box.x0), int(w.box.y0), int(w.box.width()) + 1, int(w.box.height()) + 1);
-    PixPtr part(pixClipRectangle(m_darker.get(), b, nullptr));
-    boxDestroy(&b);
-    l_int32 dark = 0;
-    if (!part || pixCountPixels(part.get(), &dark, nullptr) != 0)
-        return false;
-    return dark >= m_t.wordOnFillShare * pixGetWidth(part.get()) * pixGetHeight(part.get());
-}
-
-// Solid areas darker than the paper, with the words set on them: what is left of the
-// darker pixels once an opening wider and taller than any stroke has taken the rest
-// of the text and the rules away.
-void PageAnalysis::findFills()
-{
-    if (!m_darker)
-        return;
-    PixPtr solid(pixCopy(nullptr, m_darker.get()));
-    for (const Word &w : m_words) {
-        if (!onFill(w))
-            continue;
-        BOX *b = boxCreate(int(w.box.x0), int(w.box.y0), int(w.box.width()) + 1, int(w.box.height()) + 1);
-        pixSetInRect(solid.get(), b);
-        boxDestroy(&b);
-    }
-    const int w = std::max(3, int(kLayoutTuning.shadeBrickWidth * m_g));
-    const int h = std::max(3, int(kLayoutTuning.shadeBrickHeight * m_g));
-    pixOpenBrick(solid.get(), solid.get(), w, h);
-    for (const LayoutBox &b : componentBoxes(solid.get()))
-        m_fills.push_back({double(b.x0), double(b.y0), double(b.x1), double(b.y1)});
-}
-
-// The filled blocks inside a box that hold no text line: a chart's bars.
-int PageAnalysis::emptyFills(const Area &box) const
-{
-    int empty = 0;
-    for (const Area &f : m_fills) {
-        if (f.x0 < box.x0 || f.x1 > box.x1 || f.y0 < box.y0 || f.y1 > box.y1)
-            continue;
-        const bool text = std::any_of(m_words.begin(), m_words.end(), [&](const Word &w) {
-            const double cx = (w.box.x0 + w.box.x1) / 2, cy = (w.box.y0 + w.box.y1) / 2;
-            return cx >= f.x0 && cx <= f.x1 && cy >= f.y0 && cy <= f.y1 && onFill(w);
-        });
-        empty += !text;
-    }
-    return empty;
-}
 
 void PageAnalysis::takeLayerWords(const std::vector<TextLayerWord> &layer)
 {
@@ -685,22 +626,19 @@ Area PageAnalysis::extendToRules(const Area &block) const
     return out;
 }
 
-// A chart: ink beyond the words and rules (curves, marks), or filled blocks with no
-// text in them (bars; a table's shading holds its cells' text).
+// Of the ink inside a box that is neither rules nor the page's words (curves, bars
+// and marks of a chart), the share of all its ink, and in *density the share of the
+// box it covers. Only the document's own words tell text from drawing; for a scan
+// every piece of ink is taken as text.
 bool PageAnalysis::isFigure(const Area &box) const
 {
     double density = 0;
     const double share = figureInk(box, &density);
-    const int bars = emptyFills(box);
     if (getenv("GRIDLIFT_DETECT_DEBUG"))
-        fprintf(stderr, "figure %.0f,%.0f-%.0f,%.0f share %.3f density %.4f bars %d\n", box.x0, box.y0, box.x1, box.y1,
-                share, density, bars);
-    return share > m_t.maxFigureInk || density > m_t.maxFigureDensity || bars >= m_t.minChartBars;
+        fprintf(stderr, "figure %.0f,%.0f-%.0f,%.0f share %.3f density %.4f\n", box.x0, box.y0, box.x1, box.y1, share, density);
+    return share > m_t.maxFigureInk || density > m_t.maxFigureDensity;
 }
 
-// Of the ink inside a box that is neither rules nor the page's words, the share of
-// all its ink, and in *density the share of the box it covers. Only the document's
-// own words tell text from drawing; for a scan every piece of ink is taken as text.
 double PageAnalysis::figureInk(const Area &box, double *density) const
 {
     if (!m_layerWords || !m_rules.ink)
