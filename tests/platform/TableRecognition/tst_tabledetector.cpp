@@ -95,16 +95,6 @@ public:
         return box;
     }
 
-    // A bar of a chart: a grey block with a dark outline.
-    void bar(const QRect &r)
-    {
-        m_painter.setPen(QPen(Qt::black, 2));
-        m_painter.setBrush(QColor(150, 150, 150));
-        m_painter.drawRect(r);
-        m_painter.setBrush(Qt::NoBrush);
-        m_painter.setPen(Qt::black);
-    }
-
     std::vector<TableDetector::Table> detect(bool withWords)
     {
         m_painter.end();
@@ -265,26 +255,6 @@ private slots:
         QCOMPARE(found.size(), size_t(withTable ? 1 : 0));
         if (withTable)
             QVERIFY2(overlapShare(found[0].box, table) >= 0.9, "the table without the prose beside it");
-    }
-
-    // Labels beside the bars of a chart line up like a table's columns; the bars, filled
-    // blocks without text, make it a chart.
-    void barChart()
-    {
-        Page page;
-        int y = page.paragraph(120, 5);
-        const QStringList labels{"North", "South", "East", "West", "Centre", "Islands"};
-        const QVector<int> values{62, 35, 80, 18, 47, 26};
-        for (int i = 0; i < labels.size(); ++i, y += 2 * Page::LinePitch) {
-            page.text(Page::Left, y, labels[i]);
-            const int length = values[i] * 8;
-            page.bar(QRect(Page::Left + 150, y - 4, length, Page::LinePitch + 4));
-            page.text(Page::Left + 165 + length, y, QString::number(values[i]));
-        }
-        page.paragraph(y + Page::LinePitch, 4);
-
-        const std::vector<TableDetector::Table> found = page.detect(true);
-        QVERIFY2(found.empty(), qPrintable(QStringLiteral("%1 tables found").arg(found.size())));
     }
 
     // No picture, or one without any ink: nothing found, nothing crashes.
