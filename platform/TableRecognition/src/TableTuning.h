@@ -93,6 +93,7 @@ struct LayoutTuning {
     int maxLinesPerRuledRow = 4;         // ruled rows hold at most this many text lines
     double minSingleLineRows = 0.6;      // without drawn columns, this share of rows holds one line
     int minUndrawnRows = 4;              // this many lines of entries between two drawn lines are rows
+    int minUndrawnLabelledRows = 3;      // ... or this many that each hold a label and entries beside it
 
     // Grid
     double maxRuleBitWidth = 0.5;        // tall and narrow components are bits of a rule, not text
