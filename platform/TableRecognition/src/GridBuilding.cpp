@@ -647,6 +647,42 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
             }
         }
     }
+    // Where a drawn row line stops short of a column, text lines there as close as the
+    // lines of one cell, and much closer than the texts the line separates elsewhere, are
+    // one cell (a heading of two lines beside a group heading's line).
+    if (result.rowsRuled) {
+        std::vector<int> top(nRows * nCols, 1 << 30), bottom(nRows * nCols, -1);
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            if (dropped[i] || glyphs[i].height() < t.markHeight * g)
+                continue;
+            const int k = rowOf(glyphs[i].cy()) * nCols + colOf(glyphs[i].cx());
+            top[k] = std::min(top[k], glyphs[i].y0);
+            bottom[k] = std::max(bottom[k], glyphs[i].y1);
+        }
+        for (int r = 1; r < nRows; ++r) {
+            const Rule *rule = rowRule[r];
+            if (!rule)
+                continue;
+            // The space between the rows' texts where the line is drawn.
+            std::vector<double> drawnGaps;
+            for (int c = 0; c < nCols; ++c) {
+                const int up = (r - 1) * nCols + c, down = r * nCols + c;
+                if (rule->coverage(colEdges[c] + inset, colEdges[c + 1] - inset) >= 0.5 && bottom[up] >= 0 && bottom[down] >= 0)
+                    drawnGaps.push_back(top[down] - bottom[up]);
+            }
+            if (drawnGaps.empty())
+                continue;
+            const double drawnGap = median(drawnGaps);
+            for (int c = 0; c < nCols; ++c) {
+                const int a = colEdges[c] + inset;
+                const int b = colEdges[c + 1] - inset;
+                const int up = (r - 1) * nCols + c, down = r * nCols + c;
+                if (b > a && rule->coverage(a, b) < 0.5 && bottom[up] >= 0 && bottom[down] >= 0
+                    && top[down] - bottom[up] < std::min(t.maxLineGapInCell * g, t.maxCellLineGapShare * drawnGap))
+                    unite(r - 1, c, r, c);
+            }
+        }
+    }
     // Where a group heading's row lies over its sub-headings' row, a heading beside them
     // that is under no group heading fills both rows.
     if (result.columnsRuled) {
