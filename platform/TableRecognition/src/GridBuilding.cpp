@@ -447,9 +447,23 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                 || (linesPerBand.size() >= 4 && single >= t.minSingleLineRows * linesPerBand.size()
                     && most <= t.maxLinesPerRuledRow));
         if (result.ruled) {
+            // A row line does not cut through text: a short piece drawn through a phrase
+            // (the edge of a fill behind one value, a patterned backdrop) separates no rows.
+            auto throughText = [&](const Rule &r) {
+                if (r.length() > t.maxBackdropEdgeShare * tableW)
+                    return false;
+                for (const Band &b : bands) {
+                    for (const Phrase &p : b.phrases) {
+                        if (p.box.y0 < r.pos - t.rowLineClearance * g && p.box.y1 > r.pos + t.rowLineClearance * g
+                            && r.coverage(p.box.x0, p.box.x1) > 0.5)
+                            return true;
+                    }
+                }
+                return false;
+            };
             for (const Rule &r : hRules) {
                 const bool inner = r.pos > extent.y0 + tol && r.pos < extent.y1 - tol;
-                if (inner && r.length() >= std::min(t.minHorizontalRule * g, 0.5 * tableW))
+                if (inner && r.length() >= std::min(t.minHorizontalRule * g, 0.5 * tableW) && !throughText(r))
                     rowSeps.push_back({int(std::lround(r.pos)), &r});
             }
             // Between two drawn lines, several text lines that each hold entries of

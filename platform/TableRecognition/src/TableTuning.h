@@ -99,6 +99,8 @@ struct LayoutTuning {
     int maxLinesPerRuledRow = 4;         // ruled rows hold at most this many text lines
     double minSingleLineRows = 0.6;      // without drawn columns, this share of rows holds one line
     int minUndrawnRows = 4;              // this many lines of entries between two drawn lines are rows
+    double rowLineClearance = 0.2;       // a text line reaching this far over and under a drawn piece lies across it,
+    double maxBackdropEdgeShare = 0.3;   // ... a piece no longer than this share of the table's width
     int minUndrawnLabelledRows = 3;      // ... or this many that each hold a label and entries beside it
 
     // Grid
