@@ -50,6 +50,209 @@ int textAlong(const Band &band, const Rule &rule, bool above)
     return along;
 }
 
+// A drawn column whose lines hold two entries apart on most of them, with a gap
+// between them that nearly every line shares, holds columns whose line between them
+// was not drawn (sub-columns under a group heading). The lines are taken word by word,
+// so that entries a space apart in the widest lines still show the gap; such a line is
+// cut there only where both pieces line up with the entries of their sub-columns (a
+// group heading centred over them is not cut).
+void splitDrawnColumns(std::vector<Band> &bands, const std::vector<LayoutBox> &glyphs, const LayoutBox &extent,
+                       std::vector<Separator> &colSeps, double g, const LayoutTuning &t)
+{
+    const double tol = positionTolerance(g, t);
+    std::sort(colSeps.begin(), colSeps.end(), [](const Separator &l, const Separator &r) { return l.pos < r.pos; });
+    std::vector<int> edges{extent.x0};
+    for (const Separator &s : colSeps)
+        edges.push_back(s.pos);
+    edges.push_back(extent.x1);
+    using Word = std::pair<int, int>;
+    auto wordsOf = [&](const Phrase &p) {
+        std::vector<Word> words;
+        for (int k : p.glyphs) {
+            const LayoutBox &gb = glyphs[k];
+            if (!words.empty() && gb.x0 - words.back().second <= t.subColumnWordGap * g)
+                words.back().second = std::max(words.back().second, gb.x1);
+            else
+                words.push_back({gb.x0, gb.x1});
+        }
+        return words;
+    };
+    std::vector<Separator> found;
+    for (size_t c = 0; c + 1 < edges.size(); ++c) {
+        const int lo = edges[c] + int(tol);
+        const int hi = edges[c + 1] - int(tol);
+        if (hi - lo < 2)
+            continue;
+        std::vector<int> cover(hi - lo, 0);
+        std::vector<std::vector<Word>> inLine; // the words of each line inside the column
+        for (const Band &band : bands) {
+            std::vector<Word> words;
+            for (const Phrase &p : band.phrases) {
+                if (p.box.x0 >= lo - tol && p.box.x1 <= hi + tol) {
+                    const std::vector<Word> w = wordsOf(p);
+                    words.insert(words.end(), w.begin(), w.end());
+                }
+            }
+            if (words.empty())
+                continue;
+            std::sort(words.begin(), words.end());
+            std::vector<char> hit(hi - lo, 0);
+            for (const Word &w : words) {
+                for (int x = std::max(lo, w.first); x < std::min(hi, w.second); ++x)
+                    hit[x - lo] = 1;
+            }
+            for (int x = 0; x < hi - lo; ++x)
+                cover[x] += hit[x];
+            inLine.push_back(std::move(words));
+        }
+        const int n = int(inLine.size());
+        if (n < t.minSubColumnLines)
+            continue;
+        const int allowance = std::max(1, int(t.lineShareOverGap * n));
+        int x = 0;
+        while (x < hi - lo) {
+            if (cover[x] > allowance) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < hi - lo && cover[x] <= allowance)
+                ++x;
+            if (start == 0 || x >= hi - lo)
+                continue;
+            // Entries on both sides of the gap in most lines, as far apart as columns.
+            const int a = lo + start;
+            const int b = lo + x;
+            std::vector<double> apart;
+            for (const std::vector<Word> &words : inLine) {
+                int leftEnd = -1, rightStart = -1;
+                for (const Word &w : words) {
+                    if (w.second <= a)
+                        leftEnd = std::max(leftEnd, w.second);
+                    if (w.first >= b && rightStart < 0)
+                        rightStart = w.first;
+                }
+                if (leftEnd >= 0 && rightStart >= 0)
+                    apart.push_back(rightStart - leftEnd);
+            }
+            // Bullets or dashes before the lines of a list are marks, not entries: single
+            // glyphs lower than a digit or a capital.
+            int marks = 0, left = 0;
+            for (const Band &band : bands) {
+                int count = 0;
+                bool low = true;
+                for (const Phrase &p : band.phrases) {
+                    for (int k : p.glyphs) {
+                        const LayoutBox &gb = glyphs[k];
+                        if (gb.x0 >= lo - tol && gb.x1 <= a) {
+                            ++count;
+                            low = low && gb.height() < t.maxListMarkHeight * g;
+                        }
+                    }
+                }
+                left += count > 0;
+                marks += count == 1 && low;
+            }
+            if (left > 0 && marks >= t.minSubColumnShare * left)
+                continue;
+            if (apart.size() >= t.minSubColumnShare * n && median(apart) >= t.minPhraseGap * g)
+                found.push_back({(a + b) / 2, nullptr, a, b});
+        }
+    }
+    if (found.empty())
+        return;
+    // The entries' edges on both sides of every new boundary, for lining pieces up.
+    for (const Separator &s : found) {
+        const auto owner = std::upper_bound(edges.begin(), edges.end(), s.pos);
+        const int lo = *(owner - 1);
+        const int hi = *owner;
+        std::vector<double> leftStarts, leftEnds, rightStarts, rightEnds;
+        for (const Band &band : bands) {
+            for (const Phrase &p : band.phrases) {
+                if (p.box.x0 >= lo && p.box.x1 <= s.lo)
+                    leftStarts.push_back(p.box.x0), leftEnds.push_back(p.box.x1);
+                if (p.box.x0 >= s.hi && p.box.x1 <= hi)
+                    rightStarts.push_back(p.box.x0), rightEnds.push_back(p.box.x1);
+            }
+        }
+        if (leftStarts.empty() || rightStarts.empty())
+            continue;
+        const double ls = median(leftStarts), le = median(leftEnds), rs = median(rightStarts), re = median(rightEnds);
+        auto lined = [&](int x0, int x1, double start, double end) {
+            return std::abs(x0 - start) <= tol || std::abs(x1 - end) <= tol;
+        };
+        for (Band &band : bands) {
+            std::vector<Phrase> out;
+            for (const Phrase &p : band.phrases) {
+                if (!(p.box.x0 < s.pos && p.box.x1 > s.pos)) {
+                    out.push_back(p);
+                    continue;
+                }
+                // The word gap nearest the boundary, inside the whitespace it was found in.
+                int cut = -1;
+                int right = -1;
+                for (size_t k = 0; k < p.glyphs.size(); ++k) {
+                    const LayoutBox &gb = glyphs[p.glyphs[k]];
+                    if (k > 0 && gb.x0 - right > t.subColumnWordGap * g && right >= s.lo - t.gapSlack * g
+                        && gb.x0 <= s.hi + t.gapSlack * g)
+                        cut = int(k);
+                    right = std::max(right, gb.x1);
+                }
+                if (cut < 0) {
+                    out.push_back(p);
+                    continue;
+                }
+                Phrase left, rightPart;
+                for (size_t k = 0; k < p.glyphs.size(); ++k)
+                    (int(k) < cut ? left : rightPart).glyphs.push_back(p.glyphs[k]);
+                for (Phrase *q : {&left, &rightPart}) {
+                    q->box = glyphs[q->glyphs.front()];
+                    for (int k : q->glyphs) {
+                        q->box.x0 = std::min(q->box.x0, glyphs[k].x0);
+                        q->box.y0 = std::min(q->box.y0, glyphs[k].y0);
+                        q->box.x1 = std::max(q->box.x1, glyphs[k].x1);
+                        q->box.y1 = std::max(q->box.y1, glyphs[k].y1);
+                    }
+                }
+                if (lined(left.box.x0, left.box.x1, ls, le) && lined(rightPart.box.x0, rightPart.box.x1, rs, re)) {
+                    out.push_back(left);
+                    out.push_back(rightPart);
+                } else {
+                    out.push_back(p);
+                }
+            }
+            band.phrases = out;
+        }
+    }
+    colSeps.insert(colSeps.end(), found.begin(), found.end());
+    std::sort(colSeps.begin(), colSeps.end(), [](const Separator &l, const Separator &r) { return l.pos < r.pos; });
+}
+
+// The phrases of a line that run over an undrawn column boundary with phrases of the
+// next line under them on both sides of it: a group heading over its sub-headings.
+// Returns their x-ranges.
+std::vector<std::pair<int, int>> groupHeadingSpans(const Band &upper, const Band &lower,
+                                                   const std::vector<Separator> &colSeps, double tol)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (const Phrase &p : upper.phrases) {
+        bool heading = false;
+        for (const Separator &s : colSeps) {
+            if (s.rule || !(p.box.x0 < s.pos && p.box.x1 > s.pos))
+                continue;
+            bool left = false, right = false;
+            for (const Phrase &q : lower.phrases) {
+                left = left || (q.box.x1 <= s.pos && q.box.x1 > p.box.x0 - tol);
+                right = right || (q.box.x0 >= s.pos && q.box.x0 < p.box.x1 + tol);
+            }
+            heading = heading || (left && right);
+        }
+        if (heading)
+            spans.push_back({p.box.x0, p.box.x1});
+    }
+    return spans;
+}
+
 } // namespace
 
 Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<LayoutBox> &glyphs,
@@ -78,6 +281,8 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
             if (inner && (result.ruled ? r.length() >= t.minRuledColumnPiece * g : r.coverage(extent.y0, extent.y1) > 0.5))
                 colSeps.push_back({int(std::lround(r.pos)), &r, int(r.pos - tol), int(r.pos + tol)});
         }
+        if (result.ruled)
+            splitDrawnColumns(bands, glyphs, extent, colSeps, g, t);
         if (!result.ruled) {
             // How many lines have ink at each x; a gap is where at most a few (spanning titles) do.
             std::vector<int> cover(W + 1, 0);
@@ -118,7 +323,13 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                 int b = a;
                 while (b < x && cover[b] == minCover)
                     ++b;
-                const int pos = (a + b) / 2;
+                int pos = (a + b) / 2;
+                // A line drawn in the gap over part of the table (under a group heading)
+                // is where the boundary lies.
+                for (const Rule &r : vRules) {
+                    if (r.pos >= start && r.pos < x && r.length() >= t.minRuledColumnPiece * g)
+                        pos = int(std::lround(r.pos));
+                }
                 bool nearRule = false;
                 for (const Separator &s : colSeps)
                     nearRule = nearRule || (s.rule && std::abs(s.pos - pos) <= std::max(tol, (x - start) / 2.0));
@@ -236,9 +447,10 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
     return result;
 }
 
-Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &extent, bool columnsRuled, double g,
+Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &extent, const Columns &columns, double g,
               const LayoutTuning &t)
 {
+    const bool columnsRuled = columns.ruled;
     const double tol = positionTolerance(g, t);
     const std::vector<Rule> &hRules = rules.horizontal;
     const std::vector<Band> &bands = lines.bands;
@@ -285,9 +497,23 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                 || (linesPerBand.size() >= 4 && single >= t.minSingleLineRows * linesPerBand.size()
                     && most <= t.maxLinesPerRuledRow));
         if (result.ruled) {
+            // A row line does not cut through text: a short piece drawn through a phrase
+            // (the edge of a fill behind one value, a patterned backdrop) separates no rows.
+            auto throughText = [&](const Rule &r) {
+                if (r.length() > t.maxBackdropEdgeShare * tableW)
+                    return false;
+                for (const Band &b : bands) {
+                    for (const Phrase &p : b.phrases) {
+                        if (p.box.y0 < r.pos - t.rowLineClearance * g && p.box.y1 > r.pos + t.rowLineClearance * g
+                            && r.coverage(p.box.x0, p.box.x1) > 0.5)
+                            return true;
+                    }
+                }
+                return false;
+            };
             for (const Rule &r : hRules) {
                 const bool inner = r.pos > extent.y0 + tol && r.pos < extent.y1 - tol;
-                if (inner && r.length() >= std::min(t.minHorizontalRule * g, 0.5 * tableW))
+                if (inner && r.length() >= std::min(t.minHorizontalRule * g, 0.5 * tableW) && !throughText(r))
                     rowSeps.push_back({int(std::lround(r.pos)), &r});
             }
             // Between two drawn lines, several text lines that each hold entries of
@@ -310,7 +536,37 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                         && (inside.empty() || b.phrases.size() == inside.front()->phrases.size());
                     inside.push_back(&b);
                 }
-                if (!rowLike || int(inside.size()) < t.minUndrawnRows)
+                // With drawn columns: every line opens with a label in the first column and
+                // has entries in other columns too. A wrapped label or entry leaves the first
+                // column or the others empty on its continuation lines.
+                bool labelled = columnsRuled && int(inside.size()) >= t.minUndrawnLabelledRows;
+                if (labelled) {
+                    std::vector<double> crossing;
+                    for (const Rule &r : rules.vertical) {
+                        if (r.pos > extent.x0 + tol && r.pos < extent.x1 - tol
+                            && r.coverage(edges[e], edges[e + 1]) > 0.5)
+                            crossing.push_back(r.pos);
+                    }
+                    std::sort(crossing.begin(), crossing.end());
+                    for (const Band *b : inside) {
+                        bool first = false;
+                        bool other = false;
+                        for (const Phrase &p : b->phrases) {
+                            const bool inFirst = !crossing.empty() && p.box.x1 <= crossing.front() + tol;
+                            first = first || inFirst;
+                            other = other || (!crossing.empty() && p.box.x0 >= crossing.front() - tol);
+                        }
+                        labelled = labelled && first && other;
+                    }
+                }
+                // A group heading over its sub-headings: one row each.
+                if (columnsRuled) {
+                    for (size_t i = 0; i + 1 < inside.size(); ++i) {
+                        if (!groupHeadingSpans(*inside[i], *inside[i + 1], columns.seps, tol).empty())
+                            rowSeps.push_back({(inside[i]->y1 + inside[i + 1]->y0) / 2, nullptr});
+                    }
+                }
+                if (!labelled && (!rowLike || int(inside.size()) < t.minUndrawnRows))
                     continue;
                 for (size_t i = 0; i + 1 < inside.size(); ++i)
                     rowSeps.push_back({(inside[i]->y1 + inside[i + 1]->y0) / 2, nullptr});
@@ -482,6 +738,70 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
                     if (rule && b > a && rule->coverage(a, b) < 0.5 && !separateTexts(r - 1, c, r, c))
                         unite(r - 1, c, r, c);
                 }
+            }
+        }
+    }
+    // Where a drawn row line stops short of a column, text lines there as close as the
+    // lines of one cell, and much closer than the texts the line separates elsewhere, are
+    // one cell (a heading of two lines beside a group heading's line).
+    if (result.rowsRuled) {
+        std::vector<int> top(nRows * nCols, 1 << 30), bottom(nRows * nCols, -1);
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            if (dropped[i] || glyphs[i].height() < t.markHeight * g)
+                continue;
+            const int k = rowOf(glyphs[i].cy()) * nCols + colOf(glyphs[i].cx());
+            top[k] = std::min(top[k], glyphs[i].y0);
+            bottom[k] = std::max(bottom[k], glyphs[i].y1);
+        }
+        for (int r = 1; r < nRows; ++r) {
+            const Rule *rule = rowRule[r];
+            if (!rule)
+                continue;
+            // The space between the rows' texts where the line is drawn.
+            std::vector<double> drawnGaps;
+            for (int c = 0; c < nCols; ++c) {
+                const int up = (r - 1) * nCols + c, down = r * nCols + c;
+                if (rule->coverage(colEdges[c] + inset, colEdges[c + 1] - inset) >= 0.5 && bottom[up] >= 0 && bottom[down] >= 0)
+                    drawnGaps.push_back(top[down] - bottom[up]);
+            }
+            if (drawnGaps.empty())
+                continue;
+            const double drawnGap = median(drawnGaps);
+            for (int c = 0; c < nCols; ++c) {
+                const int a = colEdges[c] + inset;
+                const int b = colEdges[c + 1] - inset;
+                const int up = (r - 1) * nCols + c, down = r * nCols + c;
+                if (b > a && rule->coverage(a, b) < 0.5 && bottom[up] >= 0 && bottom[down] >= 0
+                    && top[down] - bottom[up] < std::min(t.maxLineGapInCell * g, t.maxCellLineGapShare * drawnGap))
+                    unite(r - 1, c, r, c);
+            }
+        }
+    }
+    // Where a group heading's row lies over its sub-headings' row, a heading beside them
+    // that is under no group heading fills both rows.
+    if (result.columnsRuled) {
+        for (int r = 1; r < nRows; ++r) {
+            if (rowRule[r])
+                continue;
+            const Band *upper = nullptr;
+            const Band *lower = nullptr;
+            for (const Band &b : bands) {
+                if (b.y1 <= rowEdges[r] + tol && b.y0 >= rowEdges[r - 1] - tol && (!upper || b.y1 > upper->y1))
+                    upper = &b;
+                if (b.y0 >= rowEdges[r] - tol && b.y1 <= rowEdges[r + 1] + tol && (!lower || b.y0 < lower->y0))
+                    lower = &b;
+            }
+            if (!upper || !lower)
+                continue;
+            const std::vector<std::pair<int, int>> spans = groupHeadingSpans(*upper, *lower, colSeps, tol);
+            if (spans.empty())
+                continue;
+            for (int c = 0; c < nCols; ++c) {
+                bool under = false;
+                for (const auto &sp : spans)
+                    under = under || (sp.first < colEdges[c + 1] && sp.second > colEdges[c]);
+                if (!under)
+                    unite(r - 1, c, r, c);
             }
         }
     }

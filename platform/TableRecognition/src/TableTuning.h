@@ -23,10 +23,11 @@ struct LayoutTuning {
     double minShadeHeight = 1.0;         // ... and a line of text
     double minShadeFill = 0.6;           // share of its box the solid area fills
     double rectangularShadeFill = 0.75;  // below this the area is shaped (spanning header blocks), not a box
+    double shadeTextGap = 2.0;           // ... once gaps this high that a line of light text cuts through it
+                                         // are closed (a heading of large letters included)
     int shadeTextContrast = 60;          // text is this much lighter or darker than the shading's median
     double minDarkShadeTextShare = 0.01; // light pixels needed to call dark shading "light text on dark"
     double minMidToneTextShare = 0.03;   // ... on mid-tone shading, where noise is lighter too
-    int midToneDepth = 110;              // shading less than this far below white is mid-tone
     double remeasuredGlyphGrowth = 1.15; // text revealed by inversion changes g only when clearly larger
 
     // Rule finding
@@ -92,15 +93,26 @@ struct LayoutTuning {
     double firstColumnIndent = 2.0;      // phrases starting farther right than this are in later columns
     double gapSlack = 0.3;               // a word gap used to cut a phrase lies this close to the column gap
     int linesForTwoPerColumn = 6;        // in tables of this many lines a column holds text in two lines
+    int minSubColumnLines = 4;           // a drawn column is split by whitespace only when this many lines show it,
+    double minSubColumnShare = 0.6;      // ... and this share of its lines hold entries on both sides
+    double subColumnWordGap = 0.5;       // entries there are told apart at gaps wider than the space after a
+                                         // comma in a number, narrower than a word space
+    double maxListMarkHeight = 0.9;      // a bullet or dash before a list's lines is lower than a digit or capital
 
     // Rows
     int maxLinesPerRuledRow = 4;         // ruled rows hold at most this many text lines
     double minSingleLineRows = 0.6;      // without drawn columns, this share of rows holds one line
     int minUndrawnRows = 4;              // this many lines of entries between two drawn lines are rows
+    double rowLineClearance = 0.2;       // a text line reaching this far over and under a drawn piece lies across it,
+    double maxBackdropEdgeShare = 0.3;   // ... a piece no longer than this share of the table's width
+    int minUndrawnLabelledRows = 3;      // ... or this many that each hold a label and entries beside it
 
     // Grid
     double maxRuleBitWidth = 0.5;        // tall and narrow components are bits of a rule, not text
     double sameLineOverlap = 0.3;        // glyphs overlapping this much of the smaller height share a line
+    double maxLineGapInCell = 0.8;       // lines of one cell are at most this far apart (ruled rows keep
+                                         // more space between their text and the line)
+    double maxCellLineGapShare = 0.5;    // ... and closer than this share of the space across a drawn row line
     double fullRuleShare = 0.7;          // a line over this share of the table's width runs across it
 };
 
