@@ -767,7 +767,7 @@ void joinStackedHeadingLines(WorkGrid &grid, bool decimalComma, const ReadingTun
     }
 }
 
-void joinContinuationLines(WorkGrid &grid, bool decimalComma, const ReadingTuning &t)
+void joinContinuationLines(WorkGrid &grid, bool decimalComma)
 {
     // Without drawn row lines every text line started as a row: join the lines that
     // continue the cell text of the line above (wrapped labels, multi-line headers).
@@ -786,17 +786,6 @@ void joinContinuationLines(WorkGrid &grid, bool decimalComma, const ReadingTunin
                     return false;
             }
             return true;
-        };
-        // Where the first column's text of a row starts, or -1.
-        auto labelStart = [&](int r) {
-            int x = -1;
-            for (WorkCell *w : rowCells(r)) {
-                if (w->col != 0 || w->texts.empty())
-                    continue;
-                for (const LayoutBox &l : w->lines)
-                    x = x < 0 ? l.x0 : std::min(x, l.x0);
-            }
-            return x;
         };
         // In a table without a drawn line, a line with blanks under filled cells is a row
         // of its own (items listed under one another) unless all of it starts in lower case.
@@ -840,14 +829,6 @@ void joinContinuationLines(WorkGrid &grid, bool decimalComma, const ReadingTunin
                     // A label wrapped over two lines whose values sit on the last one.
                     if (!join && filledP.size() == 1 && filledP.count(0) && filledL.count(0) && startsLowerCase(lFirst)) {
                         join = true;
-                    }
-                    // A label wrapped with a hanging indent: its second line, alone in the
-                    // row, starts farther right than the label beside its values, and the
-                    // next label starts back at the left.
-                    if (!join && lText && filledL.size() == 1 && filledL.count(0) && filledP.size() >= 2 && filledP.count(0)) {
-                        const int label = labelStart(r - 1), wrapped = labelStart(r), next = labelStart(r + 1);
-                        const int indent = int(t.hangingIndent * grid.glyphHeight);
-                        join = label >= 0 && wrapped >= label + indent && (next < 0 || next <= wrapped - indent);
                     }
                 }
             }

@@ -60,7 +60,7 @@ void mergeStackedHeader(WorkGrid &grid, bool decimalComma, const ReadingTuning &
 // Heading lines stacked over headings of the next line, as close as lines of one cell
 // and closer than the body's rows, are the upper lines of those headings.
 void joinStackedHeadingLines(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
-void joinContinuationLines(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
+void joinContinuationLines(WorkGrid &grid, bool decimalComma);
 void splitRunTogetherNumbers(WorkGrid &grid, bool decimalComma, const ReadingTuning &t = kReadingTuning);
 
 // The model in picture coordinates (working-picture positions divided by scale).

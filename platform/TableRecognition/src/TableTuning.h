@@ -162,7 +162,6 @@ struct ReadingTuning {
     double stackedHeadingGap = 1.0;      // heading lines at most the body's row gap apart are one heading,
     double cutPhraseGap = 1.2;           // ... and not pieces of one phrase this close side by side
     int minRunTogetherDigits = 2;        // two numbers in one cell each have at least this many digits
-    double hangingIndent = 0.4;          // a label's wrapped line starts this much farther right (beyond jitter)
 };
 
 inline constexpr ReadingTuning kReadingTuning{};

@@ -146,7 +146,6 @@ private slots:
 
     void continuationLines_data();
     void continuationLines();
-    void hangingIndentContinuesLabel();
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
     void headerOfGroupHeadingsInLevels();
@@ -561,27 +560,6 @@ void TstTableStages::continuationLines()
     QCOMPARE(rowsOf(grid), expected);
     QCOMPARE(int(grid.rowEdges.size()), grid.rows + 1);
     QCOMPARE(int(grid.ruleBelowRow.size()), grid.rows - 1);
-}
-
-void TstTableStages::hangingIndentContinuesLabel()
-{
-    // indents[r]: how far the first column's text of row r starts right of the others.
-    auto joined = [](const TextRows &rows, const std::vector<int> &indents) {
-        WorkGrid grid = handGrid(rows);
-        for (WorkCell &w : grid.cells) {
-            if (w.col == 0 && !w.lines.empty())
-                w.lines.front().x0 += indents[w.row];
-        }
-        joinContinuationLines(grid, false);
-        return rowsOf(grid);
-    };
-    // "Native" wraps the label beside the values; the next label starts back at the left.
-    QCOMPARE(joined({{"Group", "No.", "Rate"}, {"American Indian/Alaska", "707", "7.2"}, {"Native", "", ""}, {"White", "61", "4.1"}},
-                    {0, 0, 12, 0}),
-             (QStringList{"Group|No.|Rate", "American Indian/Alaska/Native|707|7.2", "White|61|4.1"}));
-    // An indented group heading with its items indented under it stays a row.
-    const TextRows items{{"Group", "No.", "Rate"}, {"Total", "100", "5.0"}, {"Male", "", ""}, {"White", "45", "3.1"}};
-    QCOMPARE(joined(items, {0, 0, 12, 24}), (QStringList{"Group|No.|Rate", "Total|100|5.0", "Male||", "White|45|3.1"}));
 }
 
 void TstTableStages::headerClosedByLineBecomesOneRow()
