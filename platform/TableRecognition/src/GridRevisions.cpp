@@ -181,20 +181,10 @@ void spanHeadingsOverRules(WorkGrid &grid, const ReadingTuning &t)
         || grid.colEdges.size() != size_t(grid.cols) + 1)
         return;
     for (int r = 0; r + 1 < grid.rows && r < t.spannerRows; ++r) {
-        // Where each column's text under the line lies (numbers set flush right fill
-        // only part of the column).
-        std::vector<std::pair<int, int>> textOf(grid.cols, {1 << 30, -1});
-        for (const LayoutCell &cell : grid.cells) {
-            for (const LayoutBox &l : cell.lines) {
-                if (cell.colSpan == 1 && cell.row > r)
-                    textOf[cell.col] = {std::min(textOf[cell.col].first, l.x0), std::max(textOf[cell.col].second, l.x1)};
-            }
-        }
         for (const auto &[a, b] : grid.ruleSpansBelowRow[r]) {
             int first = -1, last = -1;
             for (int c = 0; c < grid.cols; ++c) {
-                const bool text = textOf[c].second > textOf[c].first;
-                const int x0 = text ? textOf[c].first : grid.colEdges[c], x1 = text ? textOf[c].second : grid.colEdges[c + 1];
+                const int x0 = grid.colEdges[c], x1 = grid.colEdges[c + 1];
                 const int inside = std::min(b, x1) - std::max(a, x0);
                 if (inside >= t.spannerColumnShare * (x1 - x0)) {
                     if (first < 0)
@@ -206,15 +196,14 @@ void spanHeadingsOverRules(WorkGrid &grid, const ReadingTuning &t)
             if (first < 0 || last <= first || (first == 0 && last == grid.cols - 1))
                 continue;
             // Sub-headings of two columns or more under it, in the heading lines down to
-            // the line across the table that closes the header (a sub-heading may be
-            // stacked over several lines, or head a group of its own).
+            // the next drawn line (a sub-heading may be stacked over several lines).
             std::set<int> below;
             for (int rr = r + 1; rr < grid.rows; ++rr) {
                 for (const LayoutCell &cell : grid.cells) {
                     if (cell.row == rr && cell.col >= first && cell.col + cell.colSpan - 1 <= last && !cell.lines.empty())
                         below.insert(cell.col);
                 }
-                if (rr + 1 < grid.rows && grid.fullRuleBelowRow[rr])
+                if (rr + 1 < grid.rows && grid.ruleBelowRow[rr])
                     break;
             }
             if (below.size() < 2)
