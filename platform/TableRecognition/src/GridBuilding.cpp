@@ -680,26 +680,10 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
     // Where a drawn line is missing, two neighbours are one cell unless each holds
     // text of its own and no text runs over the boundary (a line left out by the
     // drawing, not a merge).
-    // The height a glyph is placed in a row by: its own middle, or, without drawn rows,
-    // the middle of its one-line phrase (a line under headings beside it that cuts
-    // through the phrase does not cut its word in two).
-    std::vector<int> rowY(glyphs.size());
-    for (size_t i = 0; i < glyphs.size(); ++i)
-        rowY[i] = glyphs[i].cy();
-    if (!result.rowsRuled) {
-        for (const Band &band : bands) {
-            for (const Phrase &p : band.phrases) {
-                if (p.box.height() > t.maxLineGlyphHeight * g)
-                    continue;
-                for (int k : p.glyphs)
-                    rowY[k] = (p.box.y0 + p.box.y1) / 2;
-            }
-        }
-    }
     std::vector<int> textIn(nRows * nCols, 0);
     for (size_t i = 0; i < glyphs.size(); ++i) {
         if (!dropped[i] && glyphs[i].height() >= t.markHeight * g)
-            ++textIn[rowOf(rowY[i]) * nCols + colOf(glyphs[i].cx())];
+            ++textIn[rowOf(glyphs[i].cy()) * nCols + colOf(glyphs[i].cx())];
     }
     auto straddles = [&](bool horizontalEdge, int edge, int a, int b) {
         for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -864,7 +848,7 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
         const LayoutBox &b = glyphs[i];
         if (b.height() > t.maxLineGlyphHeight * g && b.width() < t.maxRuleBitWidth * g)
             continue; // stray bits of a rule
-        const int root = findRoot(parent, rowOf(rowY[i]) * nCols + colOf(b.cx()));
+        const int root = findRoot(parent, rowOf(b.cy()) * nCols + colOf(b.cx()));
         cellGlyphs[root].push_back(int(i));
     }
 
