@@ -23,11 +23,10 @@ struct LayoutTuning {
     double minShadeHeight = 1.0;         // ... and a line of text
     double minShadeFill = 0.6;           // share of its box the solid area fills
     double rectangularShadeFill = 0.75;  // below this the area is shaped (spanning header blocks), not a box
-    double shadeTextGap = 2.0;           // ... once gaps this high that a line of light text cuts through it
-                                         // are closed (a heading of large letters included)
     int shadeTextContrast = 60;          // text is this much lighter or darker than the shading's median
     double minDarkShadeTextShare = 0.01; // light pixels needed to call dark shading "light text on dark"
     double minMidToneTextShare = 0.03;   // ... on mid-tone shading, where noise is lighter too
+    int midToneDepth = 110;              // shading less than this far below white is mid-tone
     double remeasuredGlyphGrowth = 1.15; // text revealed by inversion changes g only when clearly larger
 
     // Rule finding
