@@ -323,13 +323,7 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                 int b = a;
                 while (b < x && cover[b] == minCover)
                     ++b;
-                int pos = (a + b) / 2;
-                // A line drawn in the gap over part of the table (under a group heading)
-                // is where the boundary lies.
-                for (const Rule &r : vRules) {
-                    if (r.pos >= start && r.pos < x && r.length() >= t.minRuledColumnPiece * g)
-                        pos = int(std::lround(r.pos));
-                }
+                const int pos = (a + b) / 2;
                 bool nearRule = false;
                 for (const Separator &s : colSeps)
                     nearRule = nearRule || (s.rule && std::abs(s.pos - pos) <= std::max(tol, (x - start) / 2.0));
