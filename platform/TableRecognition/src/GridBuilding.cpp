@@ -332,11 +332,8 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
             }
             std::sort(colSeps.begin(), colSeps.end(), [](const Separator &l, const Separator &r) { return l.pos < r.pos; });
 
-            // Split phrases that run over a boundary where they have a word gap anyway,
-            // from the bottom up: the lines nearest the body place the boundary first,
-            // and headings higher up (group headings) then keep to it.
-            for (auto it = bands.rbegin(); it != bands.rend(); ++it) {
-                Band &band = *it;
+            // Split phrases that run over a boundary where they have a word gap anyway.
+            for (Band &band : bands) {
                 // A lone phrase over several columns is a group heading, not cells run together.
                 int others = 0;
                 for (const Phrase &p : band.phrases)

@@ -275,19 +275,6 @@ void joinHeadingPhrases(WorkGrid &grid, const TextLayerMatch &match, bool decima
     auto numeric = [&](const std::string &text) {
         return parseCellValue(text, decimalComma).type == CellValueType::Number;
     };
-    // The table's ordinary word gap: the median gap between the words of a line.
-    double wordGap = 1e9;
-    {
-        std::vector<double> gaps;
-        for (const TextLayerMatch::LineText &line : texts) {
-            for (size_t k = 1; k < line.wordSpans.size(); ++k)
-                gaps.push_back(line.wordSpans[k].first - line.wordSpans[k - 1].second);
-        }
-        if (!gaps.empty()) {
-            std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-            wordGap = gaps[gaps.size() / 2];
-        }
-    }
     // The first row of data: a label in the first column and a number beside it.
     std::set<int> labelled;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -326,8 +313,7 @@ void joinHeadingPhrases(WorkGrid &grid, const TextLayerMatch &match, bool decima
                 if (std::min(lb.y1, rb.y1) - std::max(lb.y0, rb.y0) < 0.5 * std::min(lb.height(), rb.height()))
                     continue;
                 const double gap = texts[j].wordSpans.front().first - texts[i].wordSpans.back().second;
-                if (texts[i].words.back() + 1 != texts[j].words.front()
-                    || gap > std::min(t.maxLayerWordGap * grid.glyphHeight, t.ordinaryWordGapSpread * wordGap)
+                if (texts[i].words.back() + 1 != texts[j].words.front() || gap > t.maxLayerWordGap * grid.glyphHeight
                     || numeric(texts[i].text) || numeric(texts[j].text))
                     continue;
                 bool under = false;

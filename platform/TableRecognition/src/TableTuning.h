@@ -149,7 +149,6 @@ struct ReadingTuning {
     double minReadableLayerShare = 0.5;  // a layer mostly in scripts the OCR cannot read is not sampled
     double coverageSlack = 0.15;         // ink columns this close to a character count as covered
     double maxLayerWordGap = 0.8;        // consecutive layer words closer than this are one phrase
-    double ordinaryWordGapSpread = 1.3;  // ... and no wider than this many of the table's median word gaps
     double loneHeadingCentring = 0.5;    // a lone heading's middle lies this share of a value column from theirs
 
     // Grid revisions
