@@ -527,37 +527,7 @@ Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &ext
                         && (inside.empty() || b.phrases.size() == inside.front()->phrases.size());
                     inside.push_back(&b);
                 }
-                // With drawn columns: every line opens with a label in the first column and
-                // has entries in other columns too. A wrapped label or entry leaves the first
-                // column or the others empty on its continuation lines.
-                bool labelled = columnsRuled && int(inside.size()) >= t.minUndrawnLabelledRows;
-                if (labelled) {
-                    std::vector<double> crossing;
-                    for (const Rule &r : rules.vertical) {
-                        if (r.pos > extent.x0 + tol && r.pos < extent.x1 - tol
-                            && r.coverage(edges[e], edges[e + 1]) > 0.5)
-                            crossing.push_back(r.pos);
-                    }
-                    std::sort(crossing.begin(), crossing.end());
-                    for (const Band *b : inside) {
-                        bool first = false;
-                        bool other = false;
-                        for (const Phrase &p : b->phrases) {
-                            const bool inFirst = !crossing.empty() && p.box.x1 <= crossing.front() + tol;
-                            first = first || inFirst;
-                            other = other || (!crossing.empty() && p.box.x0 >= crossing.front() - tol);
-                        }
-                        labelled = labelled && first && other;
-                    }
-                }
-                // A group heading over its sub-headings: one row each.
-                if (columnsRuled) {
-                    for (size_t i = 0; i + 1 < inside.size(); ++i) {
-                        if (!groupHeadingSpans(*inside[i], *inside[i + 1], columns.seps, tol).empty())
-                            rowSeps.push_back({(inside[i]->y1 + inside[i + 1]->y0) / 2, nullptr});
-                    }
-                }
-                if (!labelled && (!rowLike || int(inside.size()) < t.minUndrawnRows))
+                if (!rowLike || int(inside.size()) < t.minUndrawnRows)
                     continue;
                 for (size_t i = 0; i + 1 < inside.size(); ++i)
                     rowSeps.push_back({(inside[i]->y1 + inside[i + 1]->y0) / 2, nullptr});

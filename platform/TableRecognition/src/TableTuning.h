@@ -104,7 +104,6 @@ struct LayoutTuning {
     int minUndrawnRows = 4;              // this many lines of entries between two drawn lines are rows
     double rowLineClearance = 0.2;       // a text line reaching this far over and under a drawn piece lies across it,
     double maxBackdropEdgeShare = 0.3;   // ... a piece no longer than this share of the table's width
-    int minUndrawnLabelledRows = 3;      // ... or this many that each hold a label and entries beside it
 
     // Grid
     double maxRuleBitWidth = 0.5;        // tall and narrow components are bits of a rule, not text
