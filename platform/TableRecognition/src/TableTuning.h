@@ -92,11 +92,6 @@ struct LayoutTuning {
     double firstColumnIndent = 2.0;      // phrases starting farther right than this are in later columns
     double gapSlack = 0.3;               // a word gap used to cut a phrase lies this close to the column gap
     int linesForTwoPerColumn = 6;        // in tables of this many lines a column holds text in two lines
-    int minSubColumnLines = 4;           // a drawn column is split by whitespace only when this many lines show it,
-    double minSubColumnShare = 0.6;      // ... and this share of its lines hold entries on both sides
-    double subColumnWordGap = 0.5;       // entries there are told apart at gaps wider than the space after a
-                                         // comma in a number, narrower than a word space
-    double maxListMarkHeight = 0.9;      // a bullet or dash before a list's lines is lower than a digit or capital
 
     // Rows
     int maxLinesPerRuledRow = 4;         // ruled rows hold at most this many text lines
