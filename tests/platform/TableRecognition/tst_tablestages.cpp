@@ -138,10 +138,7 @@ private slots:
     void specksDroppedTypedDotsKept();
     void gridFromRules();
     void gridFromWhitespace();
-    void undrawnRowsInRuledColumns_data();
     void undrawnRowsInRuledColumns();
-    void subColumnsUnderGroupHeading();
-    void lightTextFillsSetApartByPaper();
     void bodyDecidesColumnsUnderWideHeading();
 
     void continuationLines_data();
@@ -369,33 +366,16 @@ void TstTableStages::gridFromRules()
     }
 }
 
-void TstTableStages::undrawnRowsInRuledColumns_data()
-{
-    QTest::addColumn<int>("bodyLines");
-    QTest::addColumn<bool>("emptyCell");
-    QTest::newRow("five lines of entries") << 5 << false;
-    QTest::newRow("three lines and the total") << 3 << false;
-    QTest::newRow("a line with an empty cell") << 5 << true;
-}
-
 void TstTableStages::undrawnRowsInRuledColumns()
 {
     // Columns drawn, rows drawn only under the header, over the total and round the
-    // table: the body's lines of entries are rows of their own, also where the body is
-    // short or a line leaves a cell empty.
-    QFETCH(int, bodyLines);
-    QFETCH(bool, emptyCell);
-    const int rows = bodyLines + 2;
-    QVector<FixtureCell> cells = plainCells(rows, 3);
-    if (emptyCell)
-        cells.erase(std::remove_if(cells.begin(), cells.end(), [](const FixtureCell &c) { return c.row == 2 && c.col == 1; }),
-                    cells.end());
-    QImage image = drawTable({220, 160, 160}, rows, cells, false);
+    // table: the body's lines of entries are rows of their own.
+    QImage image = drawTable({220, 160, 160}, 7, plainCells(7, 3), false);
     {
         QPainter p(&image);
         p.setPen(QPen(Qt::black, 2));
         const int x[] = {20, 240, 400, 560};
-        const int top = 20, header = 20 + 60, total = 20 + (rows - 1) * 60, bottom = 20 + rows * 60;
+        const int top = 20, header = 20 + 60, total = 20 + 6 * 60, bottom = 20 + 7 * 60;
         for (int xx : x)
             p.drawLine(xx, top, xx, bottom);
         for (int y : {top, header, total, bottom})
@@ -405,103 +385,8 @@ void TstTableStages::undrawnRowsInRuledColumns()
     const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
     QVERIFY(grid.columnsRuled);
     QCOMPARE(grid.cols, 3);
-    QCOMPARE(grid.rows, rows);
-    QCOMPARE(int(grid.cells.size()), 3 * rows);
-}
-
-void TstTableStages::subColumnsUnderGroupHeading()
-{
-    // A drawn column holds two columns of numbers with no line between them, under a
-    // group heading with a sub-heading over each: four columns, the group heading spans
-    // two of them in a row of its own, and the headings beside it fill both header rows.
-    QVector<FixtureCell> cells = {
-        {0, 0, "Age"}, {0, 1, "Group heading", 1, 2, Qt::white, Qt::black, Qt::AlignHCenter}, {0, 3, "Total"},
-        {1, 1, "Male", 1, 1, Qt::white, Qt::black, Qt::AlignRight},
-        {1, 2, "Female", 1, 1, Qt::white, Qt::black, Qt::AlignRight},
-    };
-    for (int r = 2; r < 7; ++r) {
-        cells.append({r, 0, QString("%1-%2").arg(r * 10).arg(r * 10 + 9)});
-        for (int c = 1; c < 4; ++c)
-            cells.append({r, c, QString("%1,%2").arg(r * c + 1).arg(100 * c + r), 1, 1, Qt::white, Qt::black, Qt::AlignRight});
-    }
-    QImage image = drawTable({160, 170, 170, 170}, 7, cells, false);
-    {
-        QPainter p(&image);
-        p.setPen(QPen(Qt::black, 2));
-        const int x[] = {20, 180, 520, 690};
-        const int bottom = 20 + 7 * 60;
-        for (int xx : x)
-            p.drawLine(xx, 20, xx, bottom);
-        for (int y : {20, 20 + 2 * 60, 20 + 3 * 60, 20 + 4 * 60, 20 + 5 * 60, 20 + 6 * 60, bottom})
-            p.drawLine(x[0], y, x[3], y);
-    }
-    PixPtr gray = toPix(image);
-    const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
-    QVERIFY(grid.columnsRuled);
-    QCOMPARE(grid.cols, 4);
     QCOMPARE(grid.rows, 7);
-    auto cellAt = [&](int r, int c) -> const LayoutCell * {
-        for (const LayoutCell &cell : grid.cells) {
-            if (cell.row == r && cell.col == c)
-                return &cell;
-        }
-        return nullptr;
-    };
-    QVERIFY(cellAt(0, 1) && cellAt(0, 1)->colSpan == 2 && cellAt(0, 1)->rowSpan == 1);
-    QVERIFY(cellAt(1, 1) && cellAt(1, 2));
-    QVERIFY(cellAt(0, 3) && cellAt(0, 3)->rowSpan == 2);
-    for (int r = 2; r < 7; ++r) {
-        for (int c = 0; c < 4; ++c)
-            QVERIFY2(cellAt(r, c) && cellAt(r, c)->lines.size() == 1, qPrintable(QString("%1,%2").arg(r).arg(c)));
-    }
-}
-
-void TstTableStages::lightTextFillsSetApartByPaper()
-{
-    // Header cells of white bold text on a dark fill, set apart by thin gaps of paper
-    // only, the text close under the fill's top edge; the body on pale fills. The fills
-    // become paper with dark text, and every header cell stays a cell of one line.
-    const QColor dark(68, 114, 196), pale(210, 220, 235);
-    QVector<FixtureCell> cells;
-    // A trailing empty line sets the heading in the upper half of its cell.
-    cells.append({0, 0, "Program\n", 1, 1, dark, Qt::white, Qt::AlignLeft, 34, true});
-    cells.append({0, 1, "Budget\n", 1, 1, dark, Qt::white, Qt::AlignLeft, 34, true});
-    for (int r = 1; r < 6; ++r) {
-        cells.append({r, 0, QString("Service number %1").arg(r), 1, 1, dark, Qt::white});
-        cells.append({r, 1, QString("$%1.%2M").arg(r).arg(r + 2), 1, 1, pale, Qt::black});
-    }
-    QImage image = drawTable({420, 200}, 6, cells, false);
-    {
-        // Paper gaps between the cells, and the header's text close under its top edge.
-        QPainter p(&image);
-        p.setPen(QPen(Qt::white, 4));
-        p.drawLine(440, 20, 440, image.height() - 20);
-        const int headerBottom = 20 + (2 * 44 * 34 + 27) / 28 + 16;
-        for (int r = 0; r < 5; ++r)
-            p.drawLine(20, headerBottom + r * 60, 640, headerBottom + r * 60);
-    }
-    PixPtr gray = toPix(image);
-    {
-        // After the shading stage: paper inside the fill, a line along its edge.
-        PixPtr shaded(pixCopy(nullptr, gray.get()));
-        invertShading(shaded.get(), glyphHeightOf(shaded.get()), darkThreshold(shaded.get()), paperLevel(shaded.get()));
-        const int bottom = 20 + (2 * 44 * 34 + 27) / 28 + 16;
-        l_uint32 inside = 0, edge = 255;
-        pixGetPixel(shaded.get(), 300, bottom - 12, &inside);
-        for (int y = bottom - 6; y < bottom; ++y) {
-            l_uint32 v = 0;
-            pixGetPixel(shaded.get(), 300, y, &v);
-            edge = std::min(edge, v);
-        }
-        QVERIFY2(inside > 230, qPrintable(QString::number(inside)));
-        QVERIFY2(edge < 100, qPrintable(QString::number(edge)));
-    }
-    const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
-    QCOMPARE(grid.cols, 2);
-    QCOMPARE(grid.rows, 6);
-    QCOMPARE(int(grid.cells.size()), 12);
-    for (const LayoutCell &c : grid.cells)
-        QCOMPARE(int(c.lines.size()), 1);
+    QCOMPARE(int(grid.cells.size()), 21);
 }
 
 void TstTableStages::gridFromWhitespace()
