@@ -4,6 +4,7 @@
 #include "GridRevisions.h"
 #include "LineReading.h"
 #include "OcrEnginePool.h"
+#include "PictureCleaning.h"
 #include "TableLanguages.h"
 #include "TableLayout.h"
 #include "TextLayerMatch.h"
@@ -93,6 +94,7 @@ RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const R
     gray.reset();
     if (!work)
         return RecognitionError::PictureTooLarge;
+    removeSpecks(work.get(), glyph * scale, t);
     {
         const int level = darkThreshold(work.get());
         if (level < 0)

@@ -115,6 +115,11 @@ struct ReadingTuning {
     float minSkewConfidence = 3.0f;      // skew correction only on a clear measurement,
     float minSkewDegrees = 0.1f;         // ... of a visible angle,
     float maxSkewDegrees = 5.0f;         // ... within what a scan or photo shows
+    double maxSpeck = 0.2;               // noise of a scan: blobs no larger than a small period ...
+    double speckIsolation = 0.2;         // ... farther than this from any larger mark (a period
+                                         // or an accent sits closer to its letter) ...
+    int minRowDotNeighbours = 1;         // ... and not one of dots typed in a row (".." or a leader), which
+                                         // has this many like dots beside it
 
     // Line reading
     int linePaddingPx = 10;              // blank margin around every text line handed to the OCR

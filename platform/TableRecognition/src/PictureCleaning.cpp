@@ -1,0 +1,82 @@
+#include "PictureCleaning.h"
+
+#include "LayoutStages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gridlift {
+
+int removeSpecks(Pix *gray, double g, const ReadingTuning &t)
+{
+    const int threshold = darkThreshold(gray);
+    if (threshold < 0 || g <= 0)
+        return 0;
+    const int paper = paperLevel(gray);
+    // Every level a later stage takes for ink (pale rules included) must be free of them.
+    const int level = std::max(threshold, paper - kLayoutTuning.paleRuleBelowPaper);
+    PixPtr ink(pixThresholdToBinary(gray, level));
+    if (!ink)
+        return 0;
+    const int size = std::max(1, int(t.maxSpeck * g));
+    l_int32 changed = 0;
+    PixPtr specks(pixSelectBySize(ink.get(), size, size, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, &changed));
+    if (!specks)
+        return 0;
+    PixPtr marks(pixSubtract(nullptr, ink.get(), specks.get()));
+    ink.reset();
+    const int reach = 2 * std::max(1, int(t.speckIsolation * g)) + 1;
+    PixPtr near(pixDilateBrick(nullptr, marks.get(), reach, reach));
+    marks.reset();
+    // A speck any part of which lies near a mark stays whole.
+    PixPtr seeds(pixAnd(nullptr, specks.get(), near.get()));
+    PixPtr kept(pixSeedfillBinary(nullptr, seeds.get(), specks.get(), 8));
+    if (!kept)
+        return 0;
+    PixPtr noise(pixSubtract(nullptr, specks.get(), kept.get()));
+    // Dots typed in a row (a leader) are of one size on one level, however far from
+    // letters; noise is not so regular. Their neighbours may be any dot up to a period's size.
+    const std::vector<LayoutBox> candidates = componentBoxes(noise.get());
+    std::vector<LayoutBox> dots;
+    {
+        PixPtr all(pixThresholdToBinary(gray, level));
+        const int dotSize = std::max(1, int(kLayoutTuning.maxSpeck * g));
+        for (const LayoutBox &b : componentBoxes(all.get())) {
+            if (std::max(b.width(), b.height()) <= dotSize)
+                dots.push_back(b);
+        }
+    }
+    std::sort(dots.begin(), dots.end(), [](const LayoutBox &a, const LayoutBox &b) { return a.x0 < b.x0; });
+    const double gap = kLayoutTuning.dotRowGap * g;
+    const double levelTol = std::max(1.0, kLayoutTuning.dotRowLevel * g);
+    auto inRow = [&](const LayoutBox &b) {
+        const int size = std::max(b.width(), b.height());
+        int neighbours = 0;
+        auto it = std::lower_bound(dots.begin(), dots.end(), b.x0 - gap - g,
+                                   [](const LayoutBox &d, double x) { return d.x0 < x; });
+        for (; it != dots.end() && it->x0 <= b.x1 + gap; ++it) {
+            const LayoutBox &d = *it;
+            const int other = std::max(d.width(), d.height());
+            const bool apart = d.x0 >= b.x1 ? d.x0 - b.x1 <= gap : b.x0 >= d.x1 && b.x0 - d.x1 <= gap;
+            if (apart && std::abs(d.cy() - b.cy()) <= levelTol && 2 * std::min(size, other) >= std::max(size, other))
+                ++neighbours;
+        }
+        return neighbours >= t.minRowDotNeighbours;
+    };
+    int count = 0;
+    for (const LayoutBox &d : candidates) {
+        if (inRow(d)) {
+            BOX *box = boxCreate(d.x0, d.y0, d.width(), d.height());
+            pixClearInRect(noise.get(), box);
+            boxDestroy(&box);
+        } else {
+            ++count;
+        }
+    }
+    // The blob's soft edge goes with it.
+    pixDilateBrick(noise.get(), noise.get(), 3, 3);
+    pixSetMasked(gray, noise.get(), l_uint32(paper));
+    return count;
+}
+
+} // namespace gridlift

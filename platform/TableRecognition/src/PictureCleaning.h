@@ -1,0 +1,17 @@
+#pragma once
+
+// Cleaning of the working picture before layout and reading: what a scan or a photo
+// adds to the print (specks of noise) is taken out, in place.
+
+#include "TableTuning.h"
+
+struct Pix;
+
+namespace gridlift {
+
+// Paints specks over with the paper's grey: ink blobs smaller than a period that lie
+// apart from every larger mark (punctuation and accents sit close to their letters).
+// g: glyph height in the picture's pixels. Returns how many specks went.
+int removeSpecks(Pix *gray, double g, const ReadingTuning &t = kReadingTuning);
+
+} // namespace gridlift
