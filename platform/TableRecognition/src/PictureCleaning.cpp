@@ -7,6 +7,33 @@
 
 namespace gridlift {
 
+int whitenPaper(Pix *gray, const ReadingTuning &t)
+{
+    // The paper is the lightest tone that covers a good part of the picture: shading is
+    // darker than the paper it is printed on, and white specks of noise are few.
+    NUMA *hist = pixGetGrayHistogram(gray, 1);
+    if (!hist)
+        return 255;
+    double counts[256];
+    const double total = histogramCounts(hist, counts);
+    int lightest = 255;
+    for (double acc = 0; lightest > 0; --lightest) {
+        acc += counts[lightest];
+        if (acc >= t.minPaperShare * total)
+            break;
+    }
+    // Its commonest level, within the spread a scan gives a flat tone.
+    int paper = lightest;
+    for (int v = std::max(0, lightest - t.paperToneSpread); v <= 255; ++v) {
+        if (counts[v] > counts[paper])
+            paper = v;
+    }
+    if (paper >= 255 || paper < t.minPaperLevel)
+        return paper;
+    pixGammaTRC(gray, gray, 1.0f, 0, paper);
+    return paper;
+}
+
 int removeSpecks(Pix *gray, double g, const ReadingTuning &t)
 {
     const int threshold = darkThreshold(gray);

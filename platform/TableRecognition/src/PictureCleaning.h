@@ -9,6 +9,11 @@ struct Pix;
 
 namespace gridlift {
 
+// Grey paper (a scan, a photo, tinted stock) becomes white: grey levels are stretched
+// so that the paper's level is white and black stays black. Returns the paper's level
+// before.
+int whitenPaper(Pix *gray, const ReadingTuning &t = kReadingTuning);
+
 // Paints specks over with the paper's grey: ink blobs smaller than a period that lie
 // apart from every larger mark (punctuation and accents sit close to their letters).
 // g: glyph height in the picture's pixels. Returns how many specks went.

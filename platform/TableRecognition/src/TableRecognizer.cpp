@@ -94,6 +94,7 @@ RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const R
     gray.reset();
     if (!work)
         return RecognitionError::PictureTooLarge;
+    whitenPaper(work.get(), t);
     removeSpecks(work.get(), glyph * scale, t);
     {
         const int level = darkThreshold(work.get());

@@ -115,6 +115,10 @@ struct ReadingTuning {
     float minSkewConfidence = 3.0f;      // skew correction only on a clear measurement,
     float minSkewDegrees = 0.1f;         // ... of a visible angle,
     float maxSkewDegrees = 5.0f;         // ... within what a scan or photo shows
+    double minPaperShare = 0.02;         // the paper: the lightest tone over this share of the picture
+    int paperToneSpread = 30;            // ... whose commonest level within this many greys below is its tone
+    int minPaperLevel = 150;             // a lighter commonest grey is paper, made white; darker
+                                         // is a dark picture, left as it is
     double maxSpeck = 0.2;               // noise of a scan: blobs no larger than a small period ...
     double speckIsolation = 0.2;         // ... farther than this from any larger mark (a period
                                          // or an accent sits closer to its letter) ...
