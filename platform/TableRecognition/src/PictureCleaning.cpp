@@ -34,7 +34,7 @@ int whitenPaper(Pix *gray, const ReadingTuning &t)
     return paper;
 }
 
-int removeSpecks(Pix *gray, double g, const ReadingTuning &t)
+int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
 {
     const int threshold = darkThreshold(gray);
     if (threshold < 0 || g <= 0)
@@ -52,12 +52,25 @@ int removeSpecks(Pix *gray, double g, const ReadingTuning &t)
         return 0;
     PixPtr marks(pixSubtract(nullptr, ink.get(), specks.get()));
     ink.reset();
-    const int reach = 2 * std::max(1, int(t.speckIsolation * g)) + 1;
-    PixPtr near(pixDilateBrick(nullptr, marks.get(), reach, reach));
+    // A speck any part of which lies near a mark stays whole. A blob of about one pixel
+    // of the scan is noise unless it touches a mark; a larger one may be a period beside
+    // its letter or an accent above it.
+    const int pixelSpeck = std::min(size, int(std::ceil(t.maxPixelSpeck * pixelSize)));
+    PixPtr tiny(pixSelectBySize(specks.get(), pixelSpeck, pixelSpeck, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, &changed));
+    PixPtr kept;
+    {
+        const int along = 2 * std::max(1, int(t.speckReachAlong * g)) + 1;
+        const int across = 2 * std::max(1, int(t.speckReachAcross * g)) + 1;
+        const int touch = 2 * std::max(1, int(t.pixelSpeckReach * g)) + 1;
+        PixPtr near(pixDilateBrick(nullptr, marks.get(), along, across));
+        PixPtr touching(pixDilateBrick(nullptr, marks.get(), touch, touch));
+        PixPtr larger(pixSubtract(nullptr, specks.get(), tiny.get()));
+        PixPtr seeds(pixAnd(nullptr, larger.get(), near.get()));
+        PixPtr tinySeeds(pixAnd(nullptr, tiny.get(), touching.get()));
+        pixOr(seeds.get(), seeds.get(), tinySeeds.get());
+        kept.reset(pixSeedfillBinary(nullptr, seeds.get(), specks.get(), 8));
+    }
     marks.reset();
-    // A speck any part of which lies near a mark stays whole.
-    PixPtr seeds(pixAnd(nullptr, specks.get(), near.get()));
-    PixPtr kept(pixSeedfillBinary(nullptr, seeds.get(), specks.get(), 8));
     if (!kept)
         return 0;
     PixPtr noise(pixSubtract(nullptr, specks.get(), kept.get()));

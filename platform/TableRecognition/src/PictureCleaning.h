@@ -16,7 +16,8 @@ int whitenPaper(Pix *gray, const ReadingTuning &t = kReadingTuning);
 
 // Paints specks over with the paper's grey: ink blobs smaller than a period that lie
 // apart from every larger mark (punctuation and accents sit close to their letters).
-// g: glyph height in the picture's pixels. Returns how many specks went.
-int removeSpecks(Pix *gray, double g, const ReadingTuning &t = kReadingTuning);
+// g: glyph height in the picture's pixels; pixelSize: the picture's pixels per pixel of
+// the scan. Returns how many specks went.
+int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t = kReadingTuning);
 
 } // namespace gridlift

@@ -95,7 +95,7 @@ RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const R
     if (!work)
         return RecognitionError::PictureTooLarge;
     whitenPaper(work.get(), t);
-    removeSpecks(work.get(), glyph * scale, t);
+    removeSpecks(work.get(), glyph * scale, scale, t);
     {
         const int level = darkThreshold(work.get());
         if (level < 0)
