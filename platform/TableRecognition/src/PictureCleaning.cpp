@@ -34,14 +34,12 @@ int whitenPaper(Pix *gray, const ReadingTuning &t)
     return paper;
 }
 
-int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
+namespace {
+
+// Specks of ink darker than level, painted over with the lightest grey around them.
+// shadeBelow > 0: only specks on shading, whose lightest surrounding is darker than it.
+int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelSize, const ReadingTuning &t)
 {
-    const int threshold = darkThreshold(gray);
-    if (threshold < 0 || g <= 0)
-        return 0;
-    const int paper = paperLevel(gray);
-    // Every level a later stage takes for ink (pale rules included) must be free of them.
-    const int level = std::max(threshold, paper - kLayoutTuning.paleRuleBelowPaper);
     PixPtr ink(pixThresholdToBinary(gray, level));
     if (!ink)
         return 0;
@@ -74,6 +72,14 @@ int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
     if (!kept)
         return 0;
     PixPtr noise(pixSubtract(nullptr, specks.get(), kept.get()));
+    const int reach = 2 * (size + 2) + 1;
+    PixPtr around(pixDilateGray(gray, reach, reach));
+    if (!around)
+        return 0;
+    if (shadeBelow > 0) {
+        PixPtr shaded(pixThresholdToBinary(around.get(), shadeBelow));
+        pixAnd(noise.get(), noise.get(), shaded.get());
+    }
     // Dots typed in a row (a leader) are of one size on one level, however far from
     // letters; noise is not so regular. Their neighbours may be any dot up to a period's size.
     const std::vector<LayoutBox> candidates = componentBoxes(noise.get());
@@ -113,9 +119,28 @@ int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
             ++count;
         }
     }
-    // The blob's soft edge goes with it.
+    if (count == 0)
+        return 0;
+    // The blob's soft edge goes with it; paper or shading around it takes its place.
     pixDilateBrick(noise.get(), noise.get(), 3, 3);
-    pixSetMasked(gray, noise.get(), l_uint32(paper));
+    pixCombineMasked(gray, around.get(), noise.get());
+    return count;
+}
+
+} // namespace
+
+int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
+{
+    const int threshold = darkThreshold(gray);
+    if (threshold < 0 || g <= 0)
+        return 0;
+    const int paper = paperLevel(gray);
+    // Every level a later stage takes for ink (pale rules included) must be free of them;
+    // at the ink's own level, specks on shading stand apart from it as well.
+    const int pale = std::max(threshold, paper - kLayoutTuning.paleRuleBelowPaper);
+    int count = removeSpecksAt(gray, pale, 0, g, pixelSize, t);
+    if (threshold < pale)
+        count += removeSpecksAt(gray, threshold, pale, g, pixelSize, t);
     return count;
 }
 
