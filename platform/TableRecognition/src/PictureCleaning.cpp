@@ -83,6 +83,8 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     // Dots typed in a row (a leader) are of one size on one level, however far from
     // letters; noise is not so regular. Their neighbours may be any dot up to a period's size.
     const std::vector<LayoutBox> candidates = componentBoxes(noise.get());
+    if (candidates.empty())
+        return 0;
     std::vector<LayoutBox> dots;
     {
         PixPtr all(pixThresholdToBinary(gray, level));
@@ -139,7 +141,8 @@ int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
     // at the ink's own level, specks on shading stand apart from it as well.
     const int pale = std::max(threshold, paper - kLayoutTuning.paleRuleBelowPaper);
     int count = removeSpecksAt(gray, pale, 0, g, pixelSize, t);
-    if (threshold < pale)
+    // A print with no specks on its paper has none on its shading either.
+    if (count > 0 && threshold < pale)
         count += removeSpecksAt(gray, threshold, pale, g, pixelSize, t);
     return count;
 }
