@@ -14,8 +14,9 @@ namespace gridlift {
 // before.
 int whitenPaper(Pix *gray, const ReadingTuning &t = kReadingTuning);
 
-// Paints specks over with the paper's grey: ink blobs smaller than a period that lie
-// apart from every larger mark (punctuation and accents sit close to their letters).
+// Paints specks over with the lightest grey around them (paper or shading): ink blobs
+// smaller than a period that lie apart from every larger mark (punctuation and accents
+// sit close to their letters) and are not dots typed in a row.
 // g: glyph height in the picture's pixels; pixelSize: the picture's pixels per pixel of
 // the scan. Returns how many specks went.
 int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t = kReadingTuning);
