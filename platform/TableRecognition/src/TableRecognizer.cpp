@@ -4,6 +4,7 @@
 #include "GridRevisions.h"
 #include "LineReading.h"
 #include "OcrEnginePool.h"
+#include "PictureCleaning.h"
 #include "PictureReading.h"
 #include "TableLanguages.h"
 #include "TableLayout.h"
@@ -90,6 +91,8 @@ RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const R
     gray.reset();
     if (!work)
         return RecognitionError::PictureTooLarge;
+    whitenPaper(work.get(), t);
+    removeSpecks(work.get(), glyph * scale, scale, t);
     {
         const int level = darkThreshold(work.get());
         if (level < 0)

@@ -124,6 +124,21 @@ struct ReadingTuning {
     float minSkewConfidence = 3.0f;      // skew correction only on a clear measurement,
     float minSkewDegrees = 0.1f;         // ... of a visible angle,
     float maxSkewDegrees = 5.0f;         // ... within what a scan or photo shows
+    double minPaperShare = 0.02;         // the paper: the lightest tone over this share of the picture
+    int paperToneSpread = 30;            // ... whose commonest level within this many greys below is its tone
+    int minPaperLevel = 150;             // a lighter commonest grey is paper, made white; darker
+                                         // is a dark picture, left as it is
+    // Scan noise: a blob no larger than a small period is a speck when it lies farther than
+    // the reach beside or above and below every larger mark (a period or a comma sits beside
+    // its letter, an accent just above it); a blob of about one pixel of the scan (blur and
+    // resampling make it up to 2 of its pixels wide) is one unless it nearly touches a mark.
+    // Dots typed in a row (".." or a leader) stay: they have like dots beside them.
+    double maxSpeck = 0.2;
+    double speckReachAlong = 0.5;
+    double speckReachAcross = 0.2;
+    double maxPixelSpeck = 2.0;          // scan pixels
+    double pixelSpeckReach = 0.1;
+    int minRowDotNeighbours = 1;
 
     // Line reading
     int linePaddingPx = 10;              // blank margin around every text line handed to the OCR

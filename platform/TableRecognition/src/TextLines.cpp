@@ -319,6 +319,17 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
             band.glyphs.clear();
         }
     }
+    // A line of dots alone (none larger than a period) is noise of the scan, not text.
+    for (Band &band : bands) {
+        bool text = false;
+        for (int k : band.glyphs)
+            text = text || std::max(glyphs[k].width(), glyphs[k].height()) >= t.maxSpeck * g;
+        if (!text) {
+            for (int k : band.glyphs)
+                dropped[k] = true;
+            band.glyphs.clear();
+        }
+    }
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band &b) { return b.glyphs.empty(); }),
                 bands.end());
     if (bands.empty())

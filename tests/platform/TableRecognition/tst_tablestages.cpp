@@ -4,6 +4,7 @@
 
 #include <GridRevisions.h>
 #include <LayoutStages.h>
+#include <PictureCleaning.h>
 #include <TableLayout.h>
 
 #include <QtTest>
@@ -136,6 +137,7 @@ private slots:
     void dotLeadersAreNotText();
     void typedDashesRuleTheHeader();
     void specksDroppedTypedDotsKept();
+    void scanNoiseCleaned();
     void gridFromRules();
     void gridFromWhitespace();
     void undrawnRowsInRuledColumns();
@@ -337,6 +339,82 @@ void TstTableStages::specksDroppedTypedDotsKept()
     QCOMPARE(noisy.glyphs.size(), plain.glyphs.size());
     QCOMPARE(int(noisy.lines.bands.size()), 2);
     QCOMPARE(int(noisy.lines.bands[1].phrases.size()), 2); // "Finland" and ".."
+}
+
+void TstTableStages::scanNoiseCleaned()
+{
+    // A print scanned onto grey paper with pepper noise, on paper and on shading: the paper
+    // turns white, the specks go, and the periods, the accent, ".." and the leader stay, so
+    // the stages find what they find on the clean print.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Z\u00fcrich"}, {0, 1, "3.5"},
+        {1, 0, "Finland"}, {1, 1, ".."},
+        {2, 0, "Rent . . . . . ."}, {2, 1, "120"},
+        {3, 0, "Total", 1, 1, QColor(200, 200, 200)}, {3, 1, "7.25", 1, 1, QColor(200, 200, 200)},
+    };
+    const QImage print = drawTable({300, 160}, 4, cells, false, QStringLiteral("DejaVu Serif")).convertToFormat(QImage::Format_Grayscale8);
+    PixPtr clean = toPix(print);
+    const double g = glyphHeightOf(clean.get());
+    QCOMPARE(removeSpecks(clean.get(), g, 1.0), 0);
+
+    QImage scan = print;
+    for (int y = 0; y < scan.height(); ++y) {
+        uchar *line = scan.scanLine(y);
+        for (int x = 0; x < scan.width(); ++x)
+            line[x] = uchar(line[x] * 215 / 255);
+    }
+    // Specks of one or two pixels on paper and on shading, each a glyph height or more
+    // from text, from the shading's edge and from one another.
+    QVector<QPoint> placed;
+    auto apart = [&](int x, int y) {
+        const int reach = int(g);
+        const uchar here = print.constScanLine(y)[x];
+        for (int yy = std::max(0, y - reach); yy < std::min(print.height(), y + reach); ++yy) {
+            const uchar *line = print.constScanLine(yy);
+            for (int xx = std::max(0, x - reach); xx < std::min(print.width(), x + reach); ++xx) {
+                if (line[xx] != here)
+                    return false;
+            }
+        }
+        for (const QPoint &q : placed) {
+            if (std::abs(q.x() - x) < 2 * reach && std::abs(q.y() - y) < 2 * reach)
+                return false;
+        }
+        return true;
+    };
+    quint32 seed = 11;
+    for (int i = 0; i < 2000 && placed.size() < 40; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int x = 2 + int((seed >> 8) % quint32(scan.width() - 4));
+        seed = seed * 1664525u + 1013904223u;
+        const int y = 2 + int((seed >> 8) % quint32(scan.height() - 4));
+        if (!apart(x, y))
+            continue;
+        const int size = 1 + int(placed.size() % 2);
+        for (int dy = 0; dy < size; ++dy) {
+            for (int dx = 0; dx < size; ++dx)
+                scan.scanLine(y + dy)[x + dx] = 20;
+        }
+        placed.append(QPoint(x, y));
+    }
+    const int specks = placed.size();
+    QVERIFY(specks >= 30);
+    PixPtr noisy = toPix(scan);
+    QVERIFY(std::abs(whitenPaper(noisy.get()) - 215) <= 1);
+    QCOMPARE(paperLevel(noisy.get()), 255);
+    QCOMPARE(removeSpecks(noisy.get(), g, 1.0), specks);
+    PixPtr cleaned(pixCopy(nullptr, noisy.get()));
+    QImage back(pixGetWidth(cleaned.get()), pixGetHeight(cleaned.get()), QImage::Format_Grayscale8);
+    for (int y = 0; y < back.height(); ++y) {
+        for (int x = 0; x < back.width(); ++x)
+            back.scanLine(y)[x] = uchar(GET_DATA_BYTE(pixGetData(cleaned.get()) + y * pixGetWpl(cleaned.get()), x));
+    }
+    const Staged fromScan = runStages(back);
+    const Staged fromPrint = runStages(print);
+    QCOMPARE(fromScan.glyphs.size(), fromPrint.glyphs.size());
+    QCOMPARE(fromScan.lines.bands.size(), fromPrint.lines.bands.size());
+    for (size_t i = 0; i < fromScan.lines.bands.size(); ++i)
+        QCOMPARE(fromScan.lines.bands[i].phrases.size(), fromPrint.lines.bands[i].phrases.size());
 }
 
 void TstTableStages::gridFromRules()
