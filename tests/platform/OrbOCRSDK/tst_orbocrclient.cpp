@@ -4,38 +4,17 @@
 #include <SheetEngine.h>
 #include <ZebTableView.h>
 
+#include "RecognitionFixtures.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
-// Records the client's signals in the test thread, in arrival order.
-class Recorder : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList events;
-    QString resultPath;
-    QString errorText;
-
-    void watch(OrbOCRClient *client)
-    {
-        connect(client, &OrbOCRClient::fileUploaded, this, [this](QString) { events << "uploaded"; });
-        connect(client, &OrbOCRClient::pageOcred, this, [this](QString, int page, QString path) {
-            events << QString("page %1").arg(page);
-            resultPath = path;
-        });
-        connect(client, &OrbOCRClient::finished, this, [this](QString) { events << "finished"; });
-        connect(client, &OrbOCRClient::error, this, [this](QString, int, QString message) {
-            events << "error";
-            errorText = message;
-        });
-    }
-};
+using Recorder = testfixtures::ClientRecorder;
 
 class TstOrbOCRClient : public QObject
 {
@@ -46,28 +25,9 @@ private:
 
     QString resultFolder() const { return m_dir.filePath("results"); }
 
-    // A ruled table of rows x 3 cells, saved as JPEG the way the worker saves its picture.
     QString tablePicture(const QString &name, int rows)
     {
-        QImage image(800, 40 + rows * 60, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        QFont font("DejaVu Sans");
-        font.setPixelSize(28);
-        p.setFont(font);
-        p.setPen(QPen(Qt::black, 2));
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < 3; ++c) {
-                const QRect cell(20 + c * 250, 20 + r * 60, 250, 60);
-                p.drawRect(cell);
-                p.drawText(cell.adjusted(12, 0, -12, 0), Qt::AlignVCenter,
-                           c == 0 ? QString("Row %1").arg(r + 1) : QString::number((r + 1) * (c == 1 ? 7 : 1000)));
-            }
-        }
-        p.end();
-        const QString path = m_dir.filePath(name + ".jpeg");
-        image.save(path);
-        return path;
+        return testfixtures::writeRuledTablePicture(m_dir.filePath(name + ".jpeg"), rows);
     }
 
     OrbOCRClient *newClient(const QString &endpoint = QString())

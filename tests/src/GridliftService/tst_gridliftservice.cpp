@@ -4,13 +4,14 @@
 #include <OrbOCRClient.h>
 #include <OrbOCRParam.h>
 
+#include "RecognitionFixtures.h"
+
 #include <hiredis/hiredis.h>
 #include <httplib.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QRandomGenerator>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -101,24 +103,7 @@ private:
 
     QString tablePicture(const QString &name, int rows)
     {
-        QImage image(800, 40 + rows * 60, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        QFont font("DejaVu Sans");
-        font.setPixelSize(28);
-        p.setFont(font);
-        p.setPen(QPen(Qt::black, 2));
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < 3; ++c) {
-                const QRect cell(20 + c * 250, 20 + r * 60, 250, 60);
-                p.drawRect(cell);
-                p.drawText(cell.adjusted(12, 0, -12, 0), Qt::AlignVCenter,
-                           c == 0 ? QString("Row %1").arg(r + 1) : QString::number((r + 1) * (c == 1 ? 7 : 1000)));
-            }
-        p.end();
-        const QString path = m_dir.filePath(name + ".jpeg");
-        image.save(path);
-        return path;
+        return testfixtures::writeRuledTablePicture(m_dir.filePath(name + ".jpeg"), rows);
     }
 
     struct Run {
@@ -127,36 +112,58 @@ private:
         QString error;
     };
 
-    Run recognise(const QString &endpoint, const QString &picture, const QString &caFile, int timeoutMs = 60000)
+    // A client of the service at endpoint, trusting caFile, filing into the results folder;
+    // adjust changes its settings further.
+    std::unique_ptr<OrbOCRClient> serviceClient(const QString &endpoint, const QString &caFile,
+                                                const std::function<void(OrbOCRSettings &)> &adjust = {})
     {
         std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
         client->setServiceEndpoint(endpoint);
-        client->setClientOption(0);
         OrbOCRSettings s = client->settings();
         s.serviceCaFile = caFile;
         s.resultFolder = m_dir.filePath("results");
         s.servicePollMs = 100;
-        s.serviceRetries = 1;
-        s.serviceRetryDelayMs = 100;
+        if (adjust)
+            adjust(s);
         client->setSettings(s);
-        Run run;
-        connect(client.get(), &OrbOCRClient::fileUploaded, this, [&](QString) { run.events << "uploaded"; });
-        connect(client.get(), &OrbOCRClient::pageOcred, this, [&](QString, int page, QString path) {
-            run.events << QString("page %1").arg(page);
-            run.result = path;
-        });
-        connect(client.get(), &OrbOCRClient::finished, this, [&](QString) { run.events << "finished"; });
-        connect(client.get(), &OrbOCRClient::error, this, [&](QString, int, QString message) {
-            run.events << "error";
-            run.error = message;
-        });
+        return client;
+    }
+
+    static bool start(OrbOCRClient *client, const QString &picture)
+    {
         QStringList languages{"English"};
         QList<int> pages{1};
-        client->startRecognition({new OrbOCRParam("user@example.com", "service@example.com", languages,
-                                                  OrbOCRParam::OCRExportExcel, pages, picture)});
-        if (!QTest::qWaitFor([&] { return run.events.contains("finished") || run.events.contains("error"); }, timeoutMs))
+        return client->startRecognition({new OrbOCRParam("user@example.com", "service@example.com", languages,
+                                                         OrbOCRParam::OCRExportExcel, pages, picture)});
+    }
+
+    Run recognise(const QString &endpoint, const QString &picture, const QString &caFile, int timeoutMs = 60000)
+    {
+        std::unique_ptr<OrbOCRClient> client = serviceClient(endpoint, caFile, [](OrbOCRSettings &s) {
+            s.serviceRetries = 1;
+            s.serviceRetryDelayMs = 100;
+        });
+        client->setClientOption(0);
+        testfixtures::ClientRecorder rec;
+        rec.watch(client.get());
+        start(client.get(), picture);
+        Run run;
+        if (!QTest::qWaitFor([&] { return rec.ended(); }, timeoutMs))
             run.error = "timed out";
+        run.events = rec.events;
+        run.result = rec.resultPath;
+        if (run.error.isEmpty())
+            run.error = rec.errorText;
         return run;
+    }
+
+    // Waits until the store holds exactly one job and it is running.
+    bool waitUntilRunning(gridlift::JobStore &store, gridlift::JobInfo *info)
+    {
+        return QTest::qWaitFor([&] {
+            const auto ids = jobIds();
+            return ids.size() == 1 && store.info(ids[0], info) == gridlift::JobStore::Status::Ok && info->state == "running";
+        }, 10000);
     }
 
     QString endpoint(const QString &host = "127.0.0.1") const
@@ -368,34 +375,20 @@ void TstGridliftService::killedWorkerJobIsRetakenAndDoneOnce()
     // The first worker's recognizer is slow, so the worker is killed while the job runs.
     QProcess *first = startWorker(slowRecognizer(30));
 
-    std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
-    client->setServiceEndpoint(endpoint());
-    OrbOCRSettings s = client->settings();
-    s.serviceCaFile = caFile();
-    s.resultFolder = m_dir.filePath("results");
-    s.servicePollMs = 100;
-    client->setSettings(s);
-    QStringList events;
-    QString result;
-    connect(client.get(), &OrbOCRClient::pageOcred, this, [&](QString, int, QString path) { events << "page"; result = path; });
-    connect(client.get(), &OrbOCRClient::finished, this, [&](QString) { events << "finished"; });
-    connect(client.get(), &OrbOCRClient::error, this, [&](QString, int, QString m) { events << "error " + m; });
-    QStringList languages{"English"};
-    QList<int> pages{1};
-    QVERIFY(client->startRecognition({new OrbOCRParam("user@example.com", "service@example.com", languages,
-                                                      OrbOCRParam::OCRExportExcel, pages, tablePicture("retake", 3))}));
+    std::unique_ptr<OrbOCRClient> client = serviceClient(endpoint(), caFile());
+    testfixtures::ClientRecorder rec;
+    rec.watch(client.get());
+    QVERIFY(start(client.get(), tablePicture("retake", 3)));
     gridlift::JobStore store(m_settings);
     gridlift::JobInfo info;
-    QVERIFY(QTest::qWaitFor([&] {
-        const auto ids = jobIds();
-        return ids.size() == 1 && store.info(ids[0], &info) == gridlift::JobStore::Status::Ok && info.state == "running";
-    }, 10000));
+    QVERIFY(waitUntilRunning(store, &info));
     first->kill();
     first->waitForFinished(5000);
     startWorker();
-    QVERIFY(QTest::qWaitFor([&] { return events.contains("finished") || !events.filter("error").isEmpty(); }, 60000));
-    QCOMPARE(events, QStringList({"page", "finished"}));
-    QVERIFY(QFile::exists(result));
+    QVERIFY(QTest::qWaitFor([&] { return rec.ended(); }, 60000));
+    QVERIFY2(rec.errorText.isEmpty(), qPrintable(rec.errorText));
+    QCOMPARE(rec.events, QStringList({"uploaded", "page 1", "finished"}));
+    QVERIFY(QFile::exists(rec.resultPath));
     const auto ids = jobIds();
     QCOMPARE(int(ids.size()), 1);
     QCOMPARE(store.info(ids[0], &info), gridlift::JobStore::Status::Ok);
@@ -437,21 +430,11 @@ void TstGridliftService::cancelStopsTheJobOnTheService()
 {
     flush();
     startWorker(slowRecognizer(30));
-    std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
-    client->setServiceEndpoint(endpoint());
-    OrbOCRSettings s = client->settings();
-    s.serviceCaFile = caFile();
-    s.resultFolder = m_dir.filePath("results");
-    client->setSettings(s);
-    QStringList events;
-    connect(client.get(), &OrbOCRClient::fileUploaded, this, [&](QString) { events << "uploaded"; });
-    connect(client.get(), &OrbOCRClient::finished, this, [&](QString) { events << "finished"; });
-    connect(client.get(), &OrbOCRClient::error, this, [&](QString, int, QString) { events << "error"; });
-    QStringList languages{"English"};
-    QList<int> pages{1};
-    QVERIFY(client->startRecognition({new OrbOCRParam("user@example.com", "service@example.com", languages,
-                                                      OrbOCRParam::OCRExportExcel, pages, tablePicture("cancel", 3))}));
-    QVERIFY(QTest::qWaitFor([&] { return events.contains("uploaded"); }, 10000));
+    std::unique_ptr<OrbOCRClient> client = serviceClient(endpoint(), caFile());
+    testfixtures::ClientRecorder rec;
+    rec.watch(client.get());
+    QVERIFY(start(client.get(), tablePicture("cancel", 3)));
+    QVERIFY(QTest::qWaitFor([&] { return rec.events.contains("uploaded"); }, 10000));
     QElapsedTimer timer;
     timer.start();
     client->cancelRecognition();
@@ -469,7 +452,7 @@ void TstGridliftService::cancelStopsTheJobOnTheService()
         return pending && pending->element[0]->integer == 0;
     }, 5000));
     QTest::qWait(300);
-    QCOMPARE(events, QStringList({"uploaded"}));
+    QCOMPARE(rec.events, QStringList({"uploaded"}));
 }
 
 void TstGridliftService::brokerRestartLosesNothing()
@@ -478,37 +461,25 @@ void TstGridliftService::brokerRestartLosesNothing()
     // (its requests are repeated), the worker stores the result once it can.
     flush();
     startWorker(slowRecognizer(2));
-    std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
-    client->setServiceEndpoint(endpoint());
-    OrbOCRSettings s = client->settings();
-    s.serviceCaFile = caFile();
-    s.resultFolder = m_dir.filePath("results");
-    s.servicePollMs = 100;
-    s.serviceRetries = 8;
-    s.serviceRetryDelayMs = 200;
-    client->setSettings(s);
-    QStringList events;
-    connect(client.get(), &OrbOCRClient::pageOcred, this, [&](QString, int, QString) { events << "page"; });
-    connect(client.get(), &OrbOCRClient::finished, this, [&](QString) { events << "finished"; });
-    connect(client.get(), &OrbOCRClient::error, this, [&](QString, int, QString m) { events << "error " + m; });
-    QStringList languages{"English"};
-    QList<int> pages{1};
-    QVERIFY(client->startRecognition({new OrbOCRParam("user@example.com", "service@example.com", languages,
-                                                      OrbOCRParam::OCRExportExcel, pages, tablePicture("restart", 3))}));
+    std::unique_ptr<OrbOCRClient> client = serviceClient(endpoint(), caFile(), [](OrbOCRSettings &s) {
+        s.serviceRetries = 8;
+        s.serviceRetryDelayMs = 200;
+    });
+    testfixtures::ClientRecorder rec;
+    rec.watch(client.get());
+    QVERIFY(start(client.get(), tablePicture("restart", 3)));
     gridlift::JobStore store(m_settings);
     gridlift::JobInfo info;
-    QVERIFY(QTest::qWaitFor([&] {
-        const auto ids = jobIds();
-        return ids.size() == 1 && store.info(ids[0], &info) == gridlift::JobStore::Status::Ok && info.state == "running";
-    }, 10000));
+    QVERIFY(waitUntilRunning(store, &info));
     m_redis->terminate();
     QVERIFY(m_redis->waitForFinished(10000));
     m_redis.reset();
     QTest::qWait(2500); // the recognition ends while Redis is away
     startRedis();
     QVERIFY2(m_redis, "redis-server did not start again");
-    QVERIFY(QTest::qWaitFor([&] { return events.contains("finished") || !events.filter("error").isEmpty(); }, 30000));
-    QCOMPARE(events, QStringList({"page", "finished"}));
+    QVERIFY(QTest::qWaitFor([&] { return rec.ended(); }, 30000));
+    QVERIFY2(rec.errorText.isEmpty(), qPrintable(rec.errorText));
+    QCOMPARE(rec.events, QStringList({"uploaded", "page 1", "finished"}));
     const auto ids = jobIds();
     QCOMPARE(int(ids.size()), 1);
     QCOMPARE(store.info(ids[0], &info), gridlift::JobStore::Status::Ok);
