@@ -233,10 +233,9 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
     return result;
 }
 
-Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &extent, const Columns &columns, double g,
+Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &extent, bool columnsRuled, double g,
               const LayoutTuning &t)
 {
-    const bool columnsRuled = columns.ruled;
     const double tol = positionTolerance(g, t);
     const std::vector<Rule> &hRules = rules.horizontal;
     const std::vector<Band> &bands = lines.bands;

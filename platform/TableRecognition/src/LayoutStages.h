@@ -125,7 +125,7 @@ struct Rows {
     std::vector<Separator> seps;
     bool ruled = false;
 };
-Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &extent, const Columns &columns, double g,
+Rows findRows(const RuleSet &rules, const TextLines &lines, const LayoutBox &extent, bool columnsRuled, double g,
               const LayoutTuning &t = kLayoutTuning);
 
 // The grid: positions nothing separates merge into cells, glyphs go to their cells and

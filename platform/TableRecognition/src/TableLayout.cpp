@@ -29,7 +29,7 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
         return empty;
 
     const Columns columns = findColumns(rules, lines, glyphs, extent, pixGetWidth(gray), g, t);
-    const Rows rows = findRows(rules, lines, extent, columns, g, t);
+    const Rows rows = findRows(rules, lines, extent, columns.ruled, g, t);
     return buildGrid(rules, lines, glyphs, extent, columns, rows, g, t);
 }
 
