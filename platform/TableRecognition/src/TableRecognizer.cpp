@@ -34,8 +34,13 @@ double msSince(std::chrono::steady_clock::time_point t)
 struct LoadedPicture {
     PixPtr gray;
     std::vector<TextLayerWord> layerWords;
+    PictureOrigin origin = PictureOrigin::Unknown;
     int width = 0;
     int height = 0;
+
+    // A PDF page with its own text is drawn, not scanned: it has no skew to turn away
+    // and no specks to clear. (A scan inside a PDF has no text layer of its own.)
+    bool isDrawnPage() const { return origin == PictureOrigin::RenderedPdfPage && !layerWords.empty(); }
 };
 
 RecognitionError loadPicture(const std::string &path, long long maxPixels, LoadedPicture &out)
@@ -46,7 +51,9 @@ RecognitionError loadPicture(const std::string &path, long long maxPixels, Loade
         return RecognitionError::UnreadablePicture;
     if (static_cast<long long>(w) * h > maxPixels)
         return RecognitionError::PictureTooLarge;
-    out.layerWords = readPictureTextLayer(path);
+    PictureNotes notes = readPictureNotes(path);
+    out.layerWords = std::move(notes.words);
+    out.origin = notes.origin;
     out.gray = readGreyPicture(path);
     if (!out.gray)
         return RecognitionError::UnreadablePicture;
@@ -65,7 +72,14 @@ struct WorkingPicture {
     int letters = 0;    // letter-sized components, for guessing the work ahead
 };
 
-RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const ReadingTuning &t = kReadingTuning)
+// What the working picture is cleaned of.
+enum class Cleaning {
+    Scan,      // specks and skew
+    DrawnPage, // nothing: a drawn page has neither
+};
+
+RecognitionError prepareWorkingPicture(PixPtr gray, Cleaning cleaning, WorkingPicture &out,
+                                       const ReadingTuning &t = kReadingTuning)
 {
     const int w = pixGetWidth(gray.get());
     const int h = pixGetHeight(gray.get());
@@ -92,8 +106,8 @@ RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const R
     if (!work)
         return RecognitionError::PictureTooLarge;
     whitenPaper(work.get(), t);
-    removeSpecks(work.get(), glyph * scale, scale, t);
-    {
+    if (cleaning == Cleaning::Scan) {
+        removeSpecks(work.get(), glyph * scale, scale, t);
         const int level = darkThreshold(work.get());
         if (level < 0)
             return RecognitionError::NoTable;
@@ -181,7 +195,9 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
 
     const auto prepStart = std::chrono::steady_clock::now();
     WorkingPicture work;
-    if (const RecognitionError e = prepareWorkingPicture(std::move(picture.gray), work); e != RecognitionError::None)
+    const Cleaning cleaning = picture.isDrawnPage() ? Cleaning::DrawnPage : Cleaning::Scan;
+    if (const RecognitionError e = prepareWorkingPicture(std::move(picture.gray), cleaning, work);
+        e != RecognitionError::None)
         return e;
     model.skewDegrees = work.skewDegrees;
     const double scale = work.scale;

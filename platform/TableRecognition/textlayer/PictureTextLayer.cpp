@@ -12,6 +12,9 @@ namespace {
 
 const char kTag[] = "GridliftText"; // followed by a NUL
 constexpr size_t kTagSize = sizeof(kTag); // with the NUL
+const char kOriginTag[] = "GridliftOrigin";
+constexpr size_t kOriginTagSize = sizeof(kOriginTag);
+const char kRenderedPdfPage[] = "rendered-pdf-page";
 constexpr size_t kMaxSegmentPayload = 65533 - kTagSize;
 constexpr size_t kMaxLayerBytes = 8u << 20;
 
@@ -103,26 +106,35 @@ std::vector<TextLayerWord> decodeTextLayer(const std::string &payload)
     return words;
 }
 
-bool writePictureTextLayer(const std::string &jpegPath, const std::vector<TextLayerWord> &words)
+std::vector<std::string> pictureNoteSegments(const PictureNotes &notes)
+{
+    std::vector<std::string> segments;
+    if (notes.origin == PictureOrigin::RenderedPdfPage)
+        segments.push_back(std::string(kOriginTag, kOriginTagSize) + kRenderedPdfPage);
+    const std::string payload = encodeTextLayer(notes.words);
+    for (size_t at = 0; at < payload.size(); at += kMaxSegmentPayload)
+        segments.push_back(std::string(kTag, kTagSize) + payload.substr(at, kMaxSegmentPayload));
+    return segments;
+}
+
+bool writePictureNotes(const std::string &jpegPath, const PictureNotes &notes)
 {
     std::string bytes;
     if (!readFile(jpegPath, &bytes) || bytes.size() < 4 || byteAt(bytes, 0) != 0xFF || byteAt(bytes, 1) != 0xD8)
         return false;
-    const std::string payload = encodeTextLayer(words);
-    if (payload.empty())
-        return true;
-    if (payload.size() > kMaxLayerBytes)
+    if (encodeTextLayer(notes.words).size() > kMaxLayerBytes)
         return false;
+    const std::vector<std::string> contents = pictureNoteSegments(notes);
+    if (contents.empty())
+        return true;
     std::string segments;
-    for (size_t at = 0; at < payload.size(); at += kMaxSegmentPayload) {
-        const std::string chunk = payload.substr(at, kMaxSegmentPayload);
-        const size_t length = 2 + kTagSize + chunk.size();
+    for (const std::string &content : contents) {
+        const size_t length = 2 + content.size();
         segments += char(0xFF);
-        segments += char(0xEF);
+        segments += char(PictureNoteMarker);
         segments += char(length >> 8);
         segments += char(length & 0xFF);
-        segments.append(kTag, kTagSize);
-        segments += chunk;
+        segments += content;
     }
     bytes.insert(2, segments);
     const std::string temporary = jpegPath + ".text-part";
@@ -143,43 +155,71 @@ bool writePictureTextLayer(const std::string &jpegPath, const std::vector<TextLa
     return true;
 }
 
+bool writePictureTextLayer(const std::string &jpegPath, const std::vector<TextLayerWord> &words)
+{
+    PictureNotes notes;
+    notes.words = words;
+    return writePictureNotes(jpegPath, notes);
+}
+
 std::vector<TextLayerWord> readPictureTextLayer(const std::string &path)
 {
-    {
-        // Most pictures are not JPEGs with a layer: look at the start before reading it all.
-        std::ifstream in(path, std::ios::binary);
-        char start[2] = {};
-        if (!in.read(start, 2) || static_cast<unsigned char>(start[0]) != 0xFF
-            || static_cast<unsigned char>(start[1]) != 0xD8)
-            return {};
-    }
-    std::string bytes;
-    if (!readFile(path, &bytes) || bytes.size() < 4 || byteAt(bytes, 0) != 0xFF || byteAt(bytes, 1) != 0xD8)
-        return {};
+    return readPictureNotes(path).words;
+}
+
+PictureNotes readPictureNotes(const std::string &path)
+{
+    PictureNotes notes;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[4] = {};
+    // Most pictures are not JPEGs with notes: look at the start before reading on.
+    if (!in.read(reinterpret_cast<char *>(head), 2) || head[0] != 0xFF || head[1] != 0xD8)
+        return notes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff fileSize = in.tellg();
+    in.seekg(2);
     std::string payload;
-    size_t i = 2;
     // Marker segments up to the start of the scan.
-    while (i + 4 <= bytes.size() && byteAt(bytes, i) == 0xFF) {
-        const unsigned marker = byteAt(bytes, i + 1);
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0xFF) {
-            i += marker == 0xFF ? 1 : 2;
+    for (;;) {
+        if (!in.read(reinterpret_cast<char *>(head), 2) || head[0] != 0xFF)
+            break;
+        const unsigned marker = head[1];
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue;
+        if (marker == 0xFF) {
+            in.seekg(-1, std::ios::cur); // a fill byte: the marker code follows
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)
             break;
-        const size_t length = (byteAt(bytes, i + 2) << 8) | byteAt(bytes, i + 3);
+        if (!in.read(reinterpret_cast<char *>(head + 2), 2))
+            return PictureNotes();
+        const size_t length = (size_t(head[2]) << 8) | head[3];
+        if (length < 2)
+            return PictureNotes();
+        const size_t size = length - 2;
         // A segment running past the end: the file was cut, and with it possibly the
         // layer, part way through a word.
-        if (length < 2 || i + 2 + length > bytes.size())
-            return {};
-        if (marker == 0xEF && length >= 2 + kTagSize && bytes.compare(i + 4, kTagSize, kTag, kTagSize) == 0) {
-            payload.append(bytes, i + 4 + kTagSize, length - 2 - kTagSize);
-            if (payload.size() > kMaxLayerBytes)
-                return {};
+        if (in.tellg() + std::streamoff(size) > fileSize)
+            return PictureNotes();
+        if (marker != unsigned(PictureNoteMarker)) {
+            in.seekg(std::streamoff(size), std::ios::cur);
+            continue;
         }
-        i += 2 + length;
+        std::string content(size, '\0');
+        if (!in.read(&content[0], std::streamsize(size)))
+            return PictureNotes();
+        if (content.compare(0, kTagSize, kTag, kTagSize) == 0) {
+            payload.append(content, kTagSize, std::string::npos);
+            if (payload.size() > kMaxLayerBytes)
+                return PictureNotes();
+        } else if (content.compare(0, kOriginTagSize, kOriginTag, kOriginTagSize) == 0
+                   && content.compare(kOriginTagSize, std::string::npos, kRenderedPdfPage) == 0) {
+            notes.origin = PictureOrigin::RenderedPdfPage;
+        }
     }
-    return decodeTextLayer(payload);
+    notes.words = decodeTextLayer(payload);
+    return notes;
 }
 
 } // namespace gridlift

@@ -1,6 +1,7 @@
 #include "QuillAreaSnapshot.h"
 
 #include <OrbDiagramItem.h>
+#include <OrbLog.h>
 #include <ZebPdfPage.h>
 #include <ZebPdfViewer.h>
 #include <ZebPictureLoader.h>
@@ -232,7 +233,7 @@ struct JpegWriting {
 
 // The JPEG writer of the image plug-in, for 32-bit rows: the same defaults, quality 75
 // limited to baseline, and the density unit that states the resolution more exactly.
-bool writeJpeg(const QImage &picture, const QString &path)
+bool writeJpeg(const QImage &picture, const QString &path, const std::vector<std::string> &noteSegments)
 {
     auto w = std::make_unique<JpegWriting>();
     w->file = std::fopen(QFile::encodeName(path).constData(), "wb");
@@ -270,6 +271,9 @@ bool writeJpeg(const QImage &picture, const QString &path)
     }
     jpeg_set_quality(&w->info, QuillAreaSnapshot::DefaultJpegQuality, TRUE);
     jpeg_start_compress(&w->info, TRUE);
+    for (const std::string &segment : noteSegments)
+        jpeg_write_marker(&w->info, gridlift::PictureNoteMarker, reinterpret_cast<const JOCTET *>(segment.data()),
+                          unsigned(segment.size()));
     while (w->info.next_scanline < w->info.image_height) {
         JSAMPROW row = const_cast<uchar *>(picture.constScanLine(int(w->info.next_scanline)));
         jpeg_write_scanlines(&w->info, &row, 1);
@@ -284,14 +288,18 @@ bool writeJpeg(const QImage &picture, const QString &path)
 
 } // namespace
 
-bool QuillAreaSnapshot::savePicture(const QImage &picture, const QString &path)
+bool QuillAreaSnapshot::savePicture(const QImage &picture, const QString &path, const gridlift::PictureNotes &notes)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool jpeg = suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
     const bool plain32 = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
-    if (!jpeg || !plain32 || !picture.textKeys().isEmpty() || picture.colorSpace().isValid())
-        return picture.save(path);
-    return writeJpeg(picture, path);
+    if (jpeg && plain32 && picture.textKeys().isEmpty() && !picture.colorSpace().isValid())
+        return writeJpeg(picture, path, gridlift::pictureNoteSegments(notes));
+    if (!picture.save(path))
+        return false;
+    if (jpeg && !gridlift::writePictureNotes(QFile::encodeName(path).toStdString(), notes))
+        OrbLog::logWarn(QStringLiteral("The document's text could not be added to the picture."));
+    return true;
 }
 
 QString QuillAreaSnapshot::newPicturePath()

@@ -49,8 +49,10 @@ public:
     // Saves the picture as QImage::save does with the format taken from the suffix and the
     // default quality. A 32-bit picture without text keys or colour space goes to a
     // ".jpeg"/".jpg" file straight from its rows, byte for byte the file QImage::save
-    // writes, without the copy of every row into 24 bits on the way.
-    static bool savePicture(const QImage &picture, const QString &path);
+    // writes, without the copy of every row into 24 bits on the way. A JPEG carries the
+    // notes (text layer, origin) as it is written; other formats drop them.
+    static bool savePicture(const QImage &picture, const QString &path,
+                            const gridlift::PictureNotes &notes = gridlift::PictureNotes());
 
     // A fresh picture path: the temporary folder, a braced UUID and ".jpeg".
     static QString newPicturePath();

@@ -114,21 +114,20 @@ void QuillIdentForRectWorker::doWork()
 
 bool QuillIdentForRectWorker::snapToFile()
 {
-    const QImage picture = QuillAreaSnapshot::snapshot(m_pPreviewFrame->pdfViewer(), m_strSourcePath);
+    const ZebPdfViewer *viewer = m_pPreviewFrame->pdfViewer();
+    const QImage picture = QuillAreaSnapshot::snapshot(viewer, m_strSourcePath);
     if (picture.isNull())
         return false;
     gridlift::traceStage("area-rendered");
+    // A PDF's own text goes along inside the picture; recognition reads only what it lacks.
+    gridlift::PictureNotes notes;
+    notes.words = QuillAreaSnapshot::areaText(viewer, m_strSourcePath, picture.size());
+    if (!viewer->isPicture())
+        notes.origin = gridlift::PictureOrigin::RenderedPdfPage;
+    gridlift::traceStage("text-layer-written");
     m_strPicturePath = QuillAreaSnapshot::newPicturePath();
-    const bool saved = QuillAreaSnapshot::savePicture(picture, m_strPicturePath);
+    const bool saved = QuillAreaSnapshot::savePicture(picture, m_strPicturePath, notes);
     gridlift::traceStage("picture-written");
-    if (saved) {
-        // A PDF's own text goes along inside the picture; recognition reads only what it lacks.
-        const std::vector<gridlift::TextLayerWord> words =
-            QuillAreaSnapshot::areaText(m_pPreviewFrame->pdfViewer(), m_strSourcePath, picture.size());
-        if (!words.empty() && !gridlift::writePictureTextLayer(QFile::encodeName(m_strPicturePath).toStdString(), words))
-            OrbLog::logWarn(QStringLiteral("The document's text could not be added to the picture."));
-        gridlift::traceStage("text-layer-written");
-    }
     sendEvent(QStringLiteral("Convert"), QStringLiteral("Render Picture"));
     return saved;
 }

@@ -402,6 +402,25 @@ private slots:
         QFile a(ours), b(theirs);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), b.readAll());
+
+        // With notes, on either road: the same pixels, and a JPEG gives the notes back.
+        gridlift::PictureNotes notes;
+        notes.origin = gridlift::PictureOrigin::RenderedPdfPage;
+        gridlift::TextLayerWord word;
+        word.text = "Total";
+        word.y0 = 2;
+        word.y1 = 12;
+        word.charX = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        notes.words = {word};
+        const QString noted = m_dir.filePath("noted-" + name);
+        QVERIFY(QuillAreaSnapshot::savePicture(picture, noted, notes));
+        QCOMPARE(QImage(noted), QImage(theirs));
+        const gridlift::PictureNotes read = gridlift::readPictureNotes(QFile::encodeName(noted).toStdString());
+        const bool jpeg = !name.endsWith(QLatin1String(".png"));
+        QCOMPARE(read.origin == gridlift::PictureOrigin::RenderedPdfPage, jpeg);
+        QCOMPARE(int(read.words.size()), jpeg ? 1 : 0);
+        if (jpeg)
+            QCOMPARE(QString::fromStdString(read.words[0].text), QStringLiteral("Total"));
     }
 
     void savingIntoAMissingFolderFails()
