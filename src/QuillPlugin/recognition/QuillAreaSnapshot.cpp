@@ -17,7 +17,14 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUuid>
+
+#include <thread>
+
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -231,8 +238,39 @@ struct JpegWriting {
     bool created = false;
 };
 
-// The JPEG writer of the image plug-in, for 32-bit rows: the same defaults, quality 75
-// limited to baseline, and the density unit that states the resolution more exactly.
+// The settings of the image plug-in's JPEG writer, for 32-bit rows: the same defaults,
+// quality 75 limited to baseline, and the density unit that states the resolution more exactly.
+void setUpCompression(jpeg_compress_struct *info, const QImage &picture, int rows)
+{
+    info->image_width = JDIMENSION(picture.width());
+    info->image_height = JDIMENSION(rows);
+    info->input_components = 4;
+    info->in_color_space = JCS_EXT_BGRX; // QRgb in memory, alpha ignored
+    jpeg_set_defaults(info);
+    const double x = picture.dotsPerMeterX(), y = picture.dotsPerMeterY();
+    const double diffInch = std::abs(x * 2.54 / 100.0 - qRound(x * 2.54 / 100.0))
+                            + std::abs(y * 2.54 / 100.0 - qRound(y * 2.54 / 100.0));
+    const double diffCm = (std::abs(x / 100.0 - qRound(x / 100.0)) + std::abs(y / 100.0 - qRound(y / 100.0))) * 2.54;
+    if (diffInch < diffCm) {
+        info->density_unit = 1;
+        info->X_density = UINT16(qRound(x * 2.54 / 100.0));
+        info->Y_density = UINT16(qRound(y * 2.54 / 100.0));
+    } else {
+        info->density_unit = 2;
+        info->X_density = UINT16((picture.dotsPerMeterX() + 50) / 100);
+        info->Y_density = UINT16((picture.dotsPerMeterY() + 50) / 100);
+    }
+    jpeg_set_quality(info, QuillAreaSnapshot::DefaultJpegQuality, TRUE);
+}
+
+void writeNoteSegments(jpeg_compress_struct *info, const std::vector<std::string> &noteSegments)
+{
+    for (const std::string &segment : noteSegments)
+        jpeg_write_marker(info, gridlift::PictureNoteMarker, reinterpret_cast<const JOCTET *>(segment.data()),
+                          unsigned(segment.size()));
+}
+
+// The JPEG writer of the image plug-in, byte for byte, in one pass.
 bool writeJpeg(const QImage &picture, const QString &path, const std::vector<std::string> &noteSegments)
 {
     auto w = std::make_unique<JpegWriting>();
@@ -251,29 +289,9 @@ bool writeJpeg(const QImage &picture, const QString &path, const std::vector<std
     jpeg_create_compress(&w->info);
     w->created = true;
     jpeg_stdio_dest(&w->info, w->file);
-    w->info.image_width = JDIMENSION(picture.width());
-    w->info.image_height = JDIMENSION(picture.height());
-    w->info.input_components = 4;
-    w->info.in_color_space = JCS_EXT_BGRX; // QRgb in memory, alpha ignored
-    jpeg_set_defaults(&w->info);
-    const double x = picture.dotsPerMeterX(), y = picture.dotsPerMeterY();
-    const double diffInch = std::abs(x * 2.54 / 100.0 - qRound(x * 2.54 / 100.0))
-                            + std::abs(y * 2.54 / 100.0 - qRound(y * 2.54 / 100.0));
-    const double diffCm = (std::abs(x / 100.0 - qRound(x / 100.0)) + std::abs(y / 100.0 - qRound(y / 100.0))) * 2.54;
-    if (diffInch < diffCm) {
-        w->info.density_unit = 1;
-        w->info.X_density = UINT16(qRound(x * 2.54 / 100.0));
-        w->info.Y_density = UINT16(qRound(y * 2.54 / 100.0));
-    } else {
-        w->info.density_unit = 2;
-        w->info.X_density = UINT16((picture.dotsPerMeterX() + 50) / 100);
-        w->info.Y_density = UINT16((picture.dotsPerMeterY() + 50) / 100);
-    }
-    jpeg_set_quality(&w->info, QuillAreaSnapshot::DefaultJpegQuality, TRUE);
+    setUpCompression(&w->info, picture, picture.height());
     jpeg_start_compress(&w->info, TRUE);
-    for (const std::string &segment : noteSegments)
-        jpeg_write_marker(&w->info, gridlift::PictureNoteMarker, reinterpret_cast<const JOCTET *>(segment.data()),
-                          unsigned(segment.size()));
+    writeNoteSegments(&w->info, noteSegments);
     while (w->info.next_scanline < w->info.image_height) {
         JSAMPROW row = const_cast<uchar *>(picture.constScanLine(int(w->info.next_scanline)));
         jpeg_write_scanlines(&w->info, &row, 1);
@@ -286,6 +304,146 @@ bool writeJpeg(const QImage &picture, const QString &path, const std::vector<std
     return closed;
 }
 
+// One stripe of rows compressed on its own, as a JPEG of its own in memory.
+struct Stripe {
+    jpeg_compress_struct info{};
+    JpegError error{};
+    unsigned char *bytes = nullptr;
+    unsigned long size = 0;
+    bool created = false;
+    bool ok = false;
+
+    ~Stripe()
+    {
+        if (created)
+            jpeg_destroy_compress(&info);
+        std::free(bytes);
+    }
+};
+
+// Compresses rows [first, first + rows) of the picture, a restart marker after every
+// row of blocks. The notes go into the first stripe only.
+void compressStripe(Stripe *s, const QImage &picture, int first, int rows, const std::vector<std::string> *notes)
+{
+    s->info.err = jpeg_std_error(&s->error.manager);
+    s->error.manager.error_exit = leaveOnError;
+    if (setjmp(s->error.jump)) {
+        s->ok = false;
+        return;
+    }
+    jpeg_create_compress(&s->info);
+    s->created = true;
+    jpeg_mem_dest(&s->info, &s->bytes, &s->size);
+    setUpCompression(&s->info, picture, rows);
+    s->info.restart_in_rows = 1;
+    jpeg_start_compress(&s->info, TRUE);
+    if (notes)
+        writeNoteSegments(&s->info, *notes);
+    while (s->info.next_scanline < s->info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(picture.constScanLine(first + int(s->info.next_scanline)));
+        jpeg_write_scanlines(&s->info, &row, 1);
+    }
+    jpeg_finish_compress(&s->info);
+    s->ok = true;
+}
+
+// Where the compressed data of a one-scan JPEG in memory starts (after the scan header)
+// and the offset of its frame header's height; 0 when the layout is not the expected one.
+size_t scanDataStart(const unsigned char *bytes, size_t size, size_t *heightAt)
+{
+    size_t i = 2;
+    while (i + 4 <= size && bytes[i] == 0xFF) {
+        const unsigned marker = bytes[i + 1];
+        const size_t length = (size_t(bytes[i + 2]) << 8) | bytes[i + 3];
+        if (marker == 0xC0 && heightAt)
+            *heightAt = i + 5;
+        if (marker == 0xDA)
+            return i + 2 + length <= size ? i + 2 + length : 0;
+        i += 2 + length;
+    }
+    return 0;
+}
+
+// The same file as one pass with a restart marker after every row of blocks would
+// give, compressed in stripes at once: blocks, their coefficients and the code tables
+// do not depend on the rows around them, and every stripe starts where a restart
+// starts (its DC predictions from zero, at a byte boundary). The stripes are a whole
+// number of eight rows of blocks high, so the markers' numbers run on across them.
+bool writeJpegInStripes(const QImage &picture, const QString &path, const std::vector<std::string> &noteSegments,
+                        int stripes)
+{
+    const int blockRows = QuillAreaSnapshot::JpegStripeRowMultiple;
+    const int height = picture.height();
+    const int units = (height + blockRows - 1) / blockRows;
+    stripes = std::max(1, std::min(stripes, units));
+    const int perStripe = (units + stripes - 1) / stripes;
+    std::vector<std::unique_ptr<Stripe>> parts;
+    std::vector<std::thread> helpers;
+    for (int first = 0; first < height; first += perStripe * blockRows) {
+        parts.push_back(std::make_unique<Stripe>());
+        const int rows = std::min(perStripe * blockRows, height - first);
+        Stripe *stripe = parts.back().get();
+        const std::vector<std::string> *notes = first == 0 ? &noteSegments : nullptr;
+        if (first == 0)
+            continue; // this thread's, once the others run
+        helpers.emplace_back(compressStripe, stripe, std::cref(picture), first, rows, notes);
+    }
+    compressStripe(parts.front().get(), picture, 0, std::min(perStripe * blockRows, height), &noteSegments);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (const auto &part : parts) {
+        if (!part->ok)
+            return false;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool written = true;
+    const int rowsOfBlocks = perStripe * blockRows / 16; // restarts per stripe (16-row blocks, 4:2:0)
+    for (size_t k = 0; k < parts.size() && written; ++k) {
+        Stripe &part = *parts[k];
+        size_t heightAt = 0;
+        const size_t start = scanDataStart(part.bytes, part.size, &heightAt);
+        // Every stripe ends with the end-of-picture marker.
+        if (start == 0 || heightAt == 0 || part.size < start + 2 || part.bytes[part.size - 2] != 0xFF
+            || part.bytes[part.size - 1] != 0xD9) {
+            written = false;
+            break;
+        }
+        if (k == 0) {
+            part.bytes[heightAt] = uchar(height >> 8);
+            part.bytes[heightAt + 1] = uchar(height & 0xFF);
+            written = file.write(reinterpret_cast<const char *>(part.bytes), qint64(start)) == qint64(start);
+        } else {
+            const int restart = (int(k) * rowsOfBlocks - 1) % 8;
+            const char marker[2] = {char(0xFF), char(0xD0 + restart)};
+            written = file.write(marker, 2) == 2;
+        }
+        const qint64 data = qint64(part.size - 2 - start);
+        written = written && file.write(reinterpret_cast<const char *>(part.bytes + start), data) == data;
+    }
+    const char end[2] = {char(0xFF), char(0xD9)};
+    written = written && file.write(end, 2) == 2;
+    written = file.flush() && written;
+    file.close();
+    if (!written)
+        QFile::remove(path);
+    return written;
+}
+
+// The processors this process may run on (its affinity), not the machine's count.
+int usableProcessors()
+{
+#if defined(Q_OS_LINUX)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, QThread::idealThreadCount());
+}
+
 } // namespace
 
 bool QuillAreaSnapshot::savePicture(const QImage &picture, const QString &path, const gridlift::PictureNotes &notes)
@@ -293,13 +451,25 @@ bool QuillAreaSnapshot::savePicture(const QImage &picture, const QString &path, 
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool jpeg = suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
     const bool plain32 = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
-    if (jpeg && plain32 && picture.textKeys().isEmpty() && !picture.colorSpace().isValid())
-        return writeJpeg(picture, path, gridlift::pictureNoteSegments(notes));
+    if (jpeg && plain32 && picture.textKeys().isEmpty() && !picture.colorSpace().isValid()) {
+        const int stripes = std::min(usableProcessors(), picture.height() / MinJpegStripeRows);
+        if (stripes < 2)
+            return writeJpeg(picture, path, gridlift::pictureNoteSegments(notes));
+        return saveJpegInStripes(picture, path, notes, stripes);
+    }
     if (!picture.save(path))
         return false;
     if (jpeg && !gridlift::writePictureNotes(QFile::encodeName(path).toStdString(), notes))
         OrbLog::logWarn(QStringLiteral("The document's text could not be added to the picture."));
     return true;
+}
+
+bool QuillAreaSnapshot::saveJpegInStripes(const QImage &picture, const QString &path,
+                                          const gridlift::PictureNotes &notes, int stripes)
+{
+    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
+        return false;
+    return writeJpegInStripes(picture, path, gridlift::pictureNoteSegments(notes), stripes);
 }
 
 QString QuillAreaSnapshot::newPicturePath()

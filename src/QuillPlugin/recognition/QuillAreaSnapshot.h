@@ -51,8 +51,19 @@ public:
     // ".jpeg"/".jpg" file straight from its rows, byte for byte the file QImage::save
     // writes, without the copy of every row into 24 bits on the way. A JPEG carries the
     // notes (text layer, origin) as it is written; other formats drop them.
+    // A picture of at least 2 * MinJpegStripeRows rows is compressed in stripes at once,
+    // on the processors this process may use, with a restart marker after every row of
+    // blocks: not the same bytes, but the same pixels once decoded, and a reader can
+    // decode it in stripes too.
     static bool savePicture(const QImage &picture, const QString &path,
                             const gridlift::PictureNotes &notes = gridlift::PictureNotes());
+    static constexpr int MinJpegStripeRows = 512;
+    // Stripes are a multiple of eight rows of 16-pixel blocks, so the restart markers' numbers
+    // (0 to 7) run on from one stripe to the next.
+    static constexpr int JpegStripeRowMultiple = 128;
+    // The striped road alone, in the given number of stripes (RGB32 or ARGB32 pictures).
+    static bool saveJpegInStripes(const QImage &picture, const QString &path, const gridlift::PictureNotes &notes,
+                                  int stripes);
 
     // A fresh picture path: the temporary folder, a braced UUID and ".jpeg".
     static QString newPicturePath();

@@ -423,6 +423,51 @@ private slots:
             QCOMPARE(QString::fromStdString(read.words[0].text), QStringLiteral("Total"));
     }
 
+    // A picture compressed in stripes decodes to the pixels of QImage::save's file, whatever
+    // the number of stripes, with a last stripe of any height and the notes kept.
+    void stripedPictureDecodesAlike_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("stripes");
+        QTest::newRow("one stripe") << 700 << 1;
+        QTest::newRow("two, the last short") << 700 << 2;
+        QTest::newRow("four, even") << 1024 << 4;
+        QTest::newRow("more stripes than rows of blocks") << 300 << 8;
+        QTest::newRow("odd height, three") << 1001 << 3;
+    }
+    void stripedPictureDecodesAlike()
+    {
+        QFETCH(int, height);
+        QFETCH(int, stripes);
+        QImage picture(517, height, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            for (int y = 0; y < height; y += 37) {
+                p.fillRect(QRect(0, y, 517, 12), QColor((y * 7) % 256, 120, 200 - (y % 150)));
+                p.setPen(QPen(Qt::black, 1.3));
+                p.drawLine(QPointF(0, y + 20.4), QPointF(517, y + 21.1));
+                p.drawText(QPointF(10, y + 33), QStringLiteral("Total %1  1,234.5").arg(y));
+            }
+        }
+        picture.setDotsPerMeterX(QuillAreaSnapshot::DotsPerMeter);
+        picture.setDotsPerMeterY(QuillAreaSnapshot::DotsPerMeter);
+        const QString plain = m_dir.filePath("plain.jpeg");
+        QVERIFY(picture.save(plain));
+        gridlift::PictureNotes notes;
+        notes.origin = gridlift::PictureOrigin::RenderedPdfPage;
+        const QString striped = m_dir.filePath(QStringLiteral("striped-%1-%2.jpeg").arg(height).arg(stripes));
+        QVERIFY(QuillAreaSnapshot::saveJpegInStripes(picture, striped, notes, stripes));
+        QImageReader reader(striped);
+        const QImage decoded = reader.read();
+        QVERIFY2(!decoded.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(decoded, QImage(plain));
+        QCOMPARE(decoded.dotsPerMeterX(), QImage(plain).dotsPerMeterX());
+        QCOMPARE(gridlift::readPictureNotes(QFile::encodeName(striped).toStdString()).origin,
+                 gridlift::PictureOrigin::RenderedPdfPage);
+    }
+
     void savingIntoAMissingFolderFails()
     {
         QImage picture(20, 20, QImage::Format_RGB32);
