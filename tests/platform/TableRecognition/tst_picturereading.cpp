@@ -3,6 +3,9 @@
 
 #include <leptonica/allheaders.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -37,6 +40,36 @@ QImage tablePicture(int width, int height)
     for (int i = 0; i < width * height / 50; ++i)
         image.setPixel(random.bounded(width), random.bounded(height), qRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
     return image;
+}
+
+// The picture as a JPEG with a restart marker after every row of blocks, as the
+// converter writes large areas.
+bool writeWithRestarts(const QImage &image, const QString &path, int quality = 75)
+{
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    const QImage rows = image.convertToFormat(QImage::Format_RGB32);
+    info.image_width = JDIMENSION(rows.width());
+    info.image_height = JDIMENSION(rows.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(rows.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
 }
 
 bool samePixels(Pix *a, Pix *b)
@@ -131,6 +164,43 @@ private slots:
         QCOMPARE(bool(grey), bool(general));
         if (general)
             QVERIFY(samePixels(grey.get(), general.get()));
+    }
+
+    // A JPEG with a restart marker after every row of blocks is decoded in bands: the same
+    // pixels as in one pass for any number of bands, a last band of any height included,
+    // and the general road's; a file cut short reads as it does in one pass.
+    void bandsGiveTheSamePixels_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("bands");
+        auto add = [this](const char *name, const QImage &image, int bands) {
+            const QString path = m_dir.filePath(QString::fromLatin1(name));
+            QVERIFY(writeWithRestarts(image, path));
+            QTest::newRow(name) << path << bands;
+        };
+        add("two bands.jpeg", tablePicture(333, 700), 2);
+        add("four bands, odd height.jpeg", tablePicture(517, 1201), 4);
+        add("more bands than rows allow.jpeg", tablePicture(200, 300), 16);
+        add("one band.jpeg", tablePicture(300, 600), 1);
+        const QString cut = m_dir.filePath(QStringLiteral("cut.jpeg"));
+        QVERIFY(writeWithRestarts(tablePicture(400, 900), cut));
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.resize(file.size() * 2 / 3);
+        file.close();
+        QTest::newRow("cut short") << cut << 3;
+    }
+    void bandsGiveTheSamePixels()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, bands);
+        const PixPtr onePass = readGreyPicture(path.toStdString(), 1);
+        const PixPtr grey = readGreyPicture(path.toStdString(), bands);
+        QVERIFY(onePass && grey);
+        QVERIFY(samePixels(grey.get(), onePass.get()));
+        QCOMPARE(pixGetXRes(grey.get()), pixGetXRes(onePass.get()));
+        if (!QString(QTest::currentDataTag()).startsWith(QLatin1String("cut")))
+            QVERIFY(samePixels(grey.get(), readGreyPictureGenerally(path.toStdString()).get()));
     }
 
     void missingFileGivesNothing()
