@@ -142,7 +142,9 @@ QImage QuillAreaSnapshot::snapshot(const ZebPdfViewer *viewer, const QString &so
     }
     if (image.isNull())
         return QImage();
-    QImage cut = crop == image.rect() ? image : image.copy(crop);
+    // The rendered area is handed on, not shared: setting its resolution below would
+    // otherwise copy every pixel.
+    QImage cut = crop == image.rect() ? std::move(image) : image.copy(crop);
     if (cut.isNull())
         return QImage();
     cut.setDotsPerMeterX(DotsPerMeter);
