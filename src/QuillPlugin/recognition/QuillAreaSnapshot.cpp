@@ -156,6 +156,23 @@ std::vector<gridlift::TextLayerWord> QuillAreaSnapshot::areaText(const ZebPdfVie
                                                                  const QSize &pictureSize)
 {
     Q_UNUSED(sourcePath)
+    if (!viewer || pictureSize.isEmpty() || viewer->isPicture() || viewer->pageCount() < 1)
+        return {};
+    return areaText(viewer, viewer->currentPageObj().textWords(), pictureSize);
+}
+
+std::future<QVector<ZebPdfTextWord>> QuillAreaSnapshot::pageWordsAhead(const ZebPdfViewer *viewer)
+{
+    if (!viewer || viewer->isPicture() || viewer->pageCount() < 1)
+        return std::async(std::launch::deferred, [] { return QVector<ZebPdfTextWord>(); });
+    const ZebPdfPage page = viewer->currentPageObj();
+    return std::async(std::launch::async, [page] { return page.textWords(); });
+}
+
+std::vector<gridlift::TextLayerWord> QuillAreaSnapshot::areaText(const ZebPdfViewer *viewer,
+                                                                 const QVector<ZebPdfTextWord> &pageWords,
+                                                                 const QSize &pictureSize)
+{
     std::vector<gridlift::TextLayerWord> out;
     if (!viewer || pictureSize.isEmpty() || viewer->isPicture() || viewer->pageCount() < 1)
         return out;
@@ -173,7 +190,7 @@ std::vector<gridlift::TextLayerWord> QuillAreaSnapshot::areaText(const ZebPdfVie
     const double oy = int(area.y() * s);
     const double W = pictureSize.width();
     const double H = pictureSize.height();
-    for (const ZebPdfTextWord &word : page.textWords()) {
+    for (const ZebPdfTextWord &word : pageWords) {
         const double y0 = word.box.top() * s - oy;
         const double y1 = word.box.bottom() * s - oy;
         const double cy = (y0 + y1) / 2;

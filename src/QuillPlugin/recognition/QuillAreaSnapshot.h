@@ -7,7 +7,10 @@
 
 #include <PictureTextLayer.h>
 
+#include <ZebPdfPage.h>
+
 #include <functional>
+#include <future>
 #include <vector>
 
 class ZebPdfViewer;
@@ -44,6 +47,13 @@ public:
     // snapshot (pictureSize), for the picture to carry. Empty for picture documents
     // and pages without text.
     static std::vector<gridlift::TextLayerWord> areaText(const ZebPdfViewer *viewer, const QString &sourcePath,
+                                                         const QSize &pictureSize);
+    // The same from the page's words, read beforehand: pageWordsAhead reads them on a
+    // thread of its own (a second reader of the file), so that they are there when the
+    // area has been rendered. Nothing for picture documents.
+    static std::future<QVector<ZebPdfTextWord>> pageWordsAhead(const ZebPdfViewer *viewer);
+    static std::vector<gridlift::TextLayerWord> areaText(const ZebPdfViewer *viewer,
+                                                         const QVector<ZebPdfTextWord> &pageWords,
                                                          const QSize &pictureSize);
 
     // Saves the picture as QImage::save does with the format taken from the suffix and the

@@ -115,13 +115,14 @@ void QuillIdentForRectWorker::doWork()
 bool QuillIdentForRectWorker::snapToFile()
 {
     const ZebPdfViewer *viewer = m_pPreviewFrame->pdfViewer();
+    // A PDF's own text goes along inside the picture; recognition reads only what it lacks.
+    std::future<QVector<ZebPdfTextWord>> pageWords = QuillAreaSnapshot::pageWordsAhead(viewer);
     const QImage picture = QuillAreaSnapshot::snapshot(viewer, m_strSourcePath);
     if (picture.isNull())
         return false;
     gridlift::traceStage("area-rendered");
-    // A PDF's own text goes along inside the picture; recognition reads only what it lacks.
     gridlift::PictureNotes notes;
-    notes.words = QuillAreaSnapshot::areaText(viewer, m_strSourcePath, picture.size());
+    notes.words = QuillAreaSnapshot::areaText(viewer, pageWords.get(), picture.size());
     if (!viewer->isPicture())
         notes.origin = gridlift::PictureOrigin::RenderedPdfPage;
     gridlift::traceStage("text-layer-written");
