@@ -5,6 +5,10 @@
 #include <leptonica/allheaders.h>
 
 #include <csetjmp>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 #include <cstdio>
 #include <jpeglib.h>
 #include <cstring>
@@ -53,11 +57,47 @@ struct JpegReading {
     bool created = false;
 };
 
-void greyRow(const unsigned char *rgb, int width, l_uint32 *line)
+// The decoder's pixels: red, green, blue and a filler byte.
+constexpr J_COLOR_SPACE DecodedSpace = JCS_EXT_RGBX;
+constexpr int DecodedBytes = 4;
+
+// One row of decoded pixels in grey, pixConvertRGBToGray's formula term for term: the
+// weighted sum in float, rounded by adding 0.5 in double and truncating. With SSE2, 16
+// pixels at a time by the same operations in the same order, so the same values.
+void greyRow(const unsigned char *rgbx, int width, l_uint32 *line)
 {
-    for (int x = 0; x < width; ++x, rgb += 3) {
-        // pixConvertRGBToGray's formula, term for term.
-        const l_int32 value = l_int32(RedWeight * rgb[0] + GreenWeight * rgb[1] + BlueWeight * rgb[2] + 0.5);
+    int x = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 red = _mm_set1_ps(RedWeight), green = _mm_set1_ps(GreenWeight), blue = _mm_set1_ps(BlueWeight);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi32(0xFF);
+    auto grey4 = [&](const unsigned char *p) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+        __m128 p0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), p1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+        __m128 p2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), p3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3); // p0: the four reds, p1: greens, p2: blues
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(red, p0), _mm_mul_ps(green, p1)), _mm_mul_ps(blue, p2));
+        const __m128i first = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(sum), half));
+        const __m128i second = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)), half));
+        return _mm_unpacklo_epi64(first, second); // four values, 0 to 255
+    };
+    for (; x + 16 <= width; x += 16, rgbx += 16 * DecodedBytes) {
+        const __m128i a = grey4(rgbx), b = grey4(rgbx + 16), c = grey4(rgbx + 32), d = grey4(rgbx + 48);
+        // Pixel n of a word is its byte 3 - n (leptonica's order): a word is v0 << 24 | v1 << 16 | v2 << 8 | v3.
+        auto word = [&](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 24), _mm_slli_epi32(_mm_and_si128(_mm_srli_si128(v, 4), low), 16)),
+                                _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_si128(v, 8), low), 8), _mm_and_si128(_mm_srli_si128(v, 12), low)));
+        };
+        // word() puts the four values of one vector into its lowest lane.
+        const __m128i wa = word(a), wb = word(b), wc = word(c), wd = word(d);
+        const __m128i ab = _mm_unpacklo_epi32(wa, wb), cd = _mm_unpacklo_epi32(wc, wd);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x / 4), _mm_unpacklo_epi64(ab, cd));
+    }
+#endif
+    for (; x < width; ++x, rgbx += DecodedBytes) {
+        const l_int32 value = l_int32(RedWeight * rgbx[0] + GreenWeight * rgbx[1] + BlueWeight * rgbx[2] + 0.5);
         SET_DATA_BYTE(line, x, value);
     }
 }
@@ -90,7 +130,7 @@ PixPtr readColourJpegAsGrey(const std::string &path)
         jpeg_destroy_decompress(&r->info);
         return nullptr;
     }
-    r->info.out_color_space = JCS_RGB;
+    r->info.out_color_space = DecodedSpace;
     jpeg_start_decompress(&r->info);
     const int w = int(r->info.output_width);
     const int h = int(r->info.output_height);
@@ -101,7 +141,7 @@ PixPtr readColourJpegAsGrey(const std::string &path)
     }
     l_uint32 *data = pixGetData(r->grey.get());
     const int wpl = pixGetWpl(r->grey.get());
-    r->row.resize(size_t(w) * 3);
+    r->row.resize(size_t(w) * DecodedBytes);
     while (r->info.output_scanline < r->info.output_height) {
         l_uint32 *line = data + size_t(r->info.output_scanline) * size_t(wpl);
         JSAMPROW samples = r->row.data();
@@ -248,14 +288,14 @@ void decodeBand(const std::string *file, const BlockRows *rows, int first, int l
     r->created = true;
     jpeg_mem_src(&r->info, reinterpret_cast<const unsigned char *>(r->bytes.data()), static_cast<unsigned long>(r->bytes.size()));
     jpeg_read_header(&r->info, TRUE);
-    r->info.out_color_space = JCS_RGB;
+    r->info.out_color_space = DecodedSpace;
     jpeg_start_decompress(&r->info);
     const int w = int(r->info.output_width);
     if (w != pixGetWidth(grey) || int(r->info.output_height) != bandHeight) {
         *ok = false;
         return;
     }
-    r->row.resize(size_t(w) * 3);
+    r->row.resize(size_t(w) * DecodedBytes);
     l_uint32 *data = pixGetData(grey);
     const int wpl = pixGetWpl(grey);
     const int keepFrom = first * rows->rowHeight;
