@@ -13,7 +13,6 @@
 #include <jpeglib.h>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -379,11 +378,13 @@ PixPtr readColourJpegInBands(const std::string &path, int bands)
         return nullptr;
     std::string bytes;
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+        if (size < 0)
             return nullptr;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
+        bytes.resize(size_t(size));
+        in.seekg(0);
+        if (!in.read(&bytes[0], std::streamsize(size)))
             return nullptr;
     }
     if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
