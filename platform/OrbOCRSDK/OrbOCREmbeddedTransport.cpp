@@ -92,6 +92,17 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
         // Short waits keep cancelling quick.
         process.waitForReadyRead(20);
         readLines();
+        // The helper writes the workbook aside and renames it before it says "done", and
+        // only ends after that: the result goes out at once, and the helper's end (the
+        // release of its memory) is awaited while the receiver files it.
+        if (!donePath.isEmpty() && errorMessage.isEmpty() && QFileInfo::exists(result)) {
+            gridlift::traceStage("recognizer-done");
+            sink.recognised(result);
+            if (!process.waitForFinished(1000))
+                process.kill();
+            gridlift::traceStage("recognizer-ended");
+            return;
+        }
         if (process.state() == QProcess::NotRunning)
             break;
     }

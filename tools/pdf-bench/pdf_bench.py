@@ -35,6 +35,7 @@ STAGES = [
     ("wait for OCR models", "engine-ready"),
     ("OCR (sample) lines", "ocr-done"),
     ("workbook write", "workbook-written"),
+    ("helper done", "recognizer-done"),
     ("helper exit", "recognizer-ended"),
     ("normaliser, filing", "filed"),
     ("exit", None),
