@@ -54,7 +54,8 @@ RecognitionError loadPicture(const std::string &path, long long maxPixels, Loade
     PictureNotes notes = readPictureNotes(path);
     out.layerWords = std::move(notes.words);
     out.origin = notes.origin;
-    out.gray = readGreyPicture(path);
+    // The first OCR engine loads while the picture is decoded: the bands leave it a processor.
+    out.gray = readGreyPicture(path, std::max(1, usableProcessors() - 1));
     if (!out.gray)
         return RecognitionError::UnreadablePicture;
     out.width = w;
