@@ -34,13 +34,8 @@ double msSince(std::chrono::steady_clock::time_point t)
 struct LoadedPicture {
     PixPtr gray;
     std::vector<TextLayerWord> layerWords;
-    PictureOrigin origin = PictureOrigin::Unknown;
     int width = 0;
     int height = 0;
-
-    // A PDF page with its own text is drawn, not scanned: it has no skew to turn away
-    // and no specks to clear. (A scan inside a PDF has no text layer of its own.)
-    bool isDrawnPage() const { return origin == PictureOrigin::RenderedPdfPage && !layerWords.empty(); }
 };
 
 RecognitionError loadPicture(const std::string &path, long long maxPixels, LoadedPicture &out)
@@ -53,7 +48,6 @@ RecognitionError loadPicture(const std::string &path, long long maxPixels, Loade
         return RecognitionError::PictureTooLarge;
     PictureNotes notes = readPictureNotes(path);
     out.layerWords = std::move(notes.words);
-    out.origin = notes.origin;
     // The first OCR engine loads while the picture is decoded: the bands leave it a processor.
     out.gray = readGreyPicture(path, std::max(1, usableProcessors() - 1));
     if (!out.gray)
@@ -73,14 +67,10 @@ struct WorkingPicture {
     int letters = 0;    // letter-sized components, for guessing the work ahead
 };
 
-// What the working picture is cleaned of.
-enum class Cleaning {
-    Scan,      // specks and skew
-    DrawnPage, // nothing: a drawn page has neither
-};
-
-RecognitionError prepareWorkingPicture(PixPtr gray, Cleaning cleaning, WorkingPicture &out,
-                                       const ReadingTuning &t = kReadingTuning)
+// Cleaned of specks and skew whatever the picture's origin: a scan inside a PDF often
+// carries a text layer of its own (a searchable scan), and is as noisy and turned as
+// any scan.
+RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const ReadingTuning &t = kReadingTuning)
 {
     const int w = pixGetWidth(gray.get());
     const int h = pixGetHeight(gray.get());
@@ -107,21 +97,19 @@ RecognitionError prepareWorkingPicture(PixPtr gray, Cleaning cleaning, WorkingPi
     if (!work)
         return RecognitionError::PictureTooLarge;
     whitenPaper(work.get(), t);
-    if (cleaning == Cleaning::Scan) {
-        removeSpecks(work.get(), glyph * scale, scale, t);
-        const int level = darkThreshold(work.get());
-        if (level < 0)
-            return RecognitionError::NoTable;
-        PixPtr bin(pixThresholdToBinary(work.get(), level));
-        l_float32 angle = 0, conf = 0;
-        if (pixFindSkew(bin.get(), &angle, &conf) == 0 && conf >= t.minSkewConfidence
-            && std::abs(angle) >= t.minSkewDegrees && std::abs(angle) <= t.maxSkewDegrees) {
-            PixPtr rotated(pixRotate(work.get(), float(angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
-                                     L_BRING_IN_WHITE, 0, 0));
-            if (rotated) {
-                work = std::move(rotated);
-                out.skewDegrees = angle;
-            }
+    removeSpecks(work.get(), glyph * scale, scale, t);
+    const int level = darkThreshold(work.get());
+    if (level < 0)
+        return RecognitionError::NoTable;
+    PixPtr bin(pixThresholdToBinary(work.get(), level));
+    l_float32 angle = 0, conf = 0;
+    if (pixFindSkew(bin.get(), &angle, &conf) == 0 && conf >= t.minSkewConfidence
+        && std::abs(angle) >= t.minSkewDegrees && std::abs(angle) <= t.maxSkewDegrees) {
+        PixPtr rotated(pixRotate(work.get(), float(angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
+                                 L_BRING_IN_WHITE, 0, 0));
+        if (rotated) {
+            work = std::move(rotated);
+            out.skewDegrees = angle;
         }
     }
     out.pix = std::move(work);
@@ -196,8 +184,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
 
     const auto prepStart = std::chrono::steady_clock::now();
     WorkingPicture work;
-    const Cleaning cleaning = picture.isDrawnPage() ? Cleaning::DrawnPage : Cleaning::Scan;
-    if (const RecognitionError e = prepareWorkingPicture(std::move(picture.gray), cleaning, work);
+    if (const RecognitionError e = prepareWorkingPicture(std::move(picture.gray), work);
         e != RecognitionError::None)
         return e;
     model.skewDegrees = work.skewDegrees;
