@@ -3,50 +3,183 @@
 #include "PictureTextLayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gridlift {
+
+namespace {
+
+// A line crop's ink and the boxes of its marks (8-connected components).
+struct LineInk {
+    PixPtr binary;
+    std::vector<LayoutBox> marks;
+    int height = 0;
+};
+
+LineInk lineInk(Pix *line)
+{
+    LineInk ink;
+    const int t = darkThreshold(line);
+    ink.binary.reset(pixThresholdToBinary(line, t < 0 ? 128 : t));
+    if (ink.binary)
+        ink.marks = componentBoxes(ink.binary.get());
+    ink.height = pixGetHeight(line);
+    return ink;
+}
+
+bool startsWithBullet(const LineInk &ink, double glyph)
+{
+    if (!ink.binary)
+        return false;
+    const LayoutBox *first = nullptr;
+    for (const LayoutBox &b : ink.marks) {
+        if (std::max(b.width(), b.height()) < 0.15 * glyph)
+            continue; // a speck
+        if (!first || b.x0 < first->x0)
+            first = &b;
+    }
+    if (!first)
+        return false;
+    int next = 1 << 30;
+    for (const LayoutBox &b : ink.marks) {
+        if (&b != first && std::max(b.width(), b.height()) >= 0.15 * glyph && b.x0 >= first->x1)
+            next = std::min(next, b.x0);
+    }
+    const int fw = first->width(), fh = first->height();
+    if (fh < 0.25 * glyph || fh > 1.5 * glyph || fw < 0.7 * fh || fw > 1.4 * fh || next - first->x1 < 0.25 * glyph)
+        return false;
+    BOX *box = boxCreate(first->x0, first->y0, fw, fh);
+    PixPtr blob(pixClipRectangle(ink.binary.get(), box, nullptr));
+    boxDestroy(&box);
+    l_int32 count = 0;
+    if (!blob || pixCountPixels(blob.get(), &count, nullptr) != 0)
+        return false;
+    return count >= 0.7 * fw * fh; // a disc fills 0.79 of its box, a letter "o" or "e" about half
+}
+
+std::vector<double> dashLengths(const LineInk &ink, double glyph, const ReadingTuning &t, FigurePitch *pitch)
+{
+    std::vector<double> out;
+    std::vector<std::pair<int, int>> dashes; // x, width
+    std::vector<int> letters;                // widths of the letter-sized marks
+    std::vector<LayoutBox> letterBoxes, small;
+    for (const LayoutBox &b : ink.marks) {
+        const int w = b.width(), h = b.height();
+        const double middle = (b.y0 + h / 2.0) / ink.height;
+        if (h >= t.minLetterHeight * glyph && h <= t.maxLetterHeight * glyph) {
+            letters.push_back(w);
+            letterBoxes.push_back(b);
+        } else if (h <= t.maxDashThickness * glyph && w >= t.minDashAspect * h && middle > t.dashLevelLow
+                   && middle < t.dashLevelHigh) {
+            dashes.push_back({b.x0, w});
+        } else if (h <= t.maxPointSize * glyph && w <= t.maxPointSize * glyph) {
+            small.push_back(b);
+        }
+    }
+    if (pitch && !letterBoxes.empty()) {
+        // Points sit on the baseline, in a gap between two letters or figures.
+        std::vector<int> bottoms;
+        for (const LayoutBox &b : letterBoxes)
+            bottoms.push_back(b.y1);
+        std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+        const int baseline = bottoms[bottoms.size() / 2];
+        std::vector<std::pair<double, bool>> marks; // middles of letters (false) and points (true)
+        for (const LayoutBox &b : letterBoxes)
+            marks.push_back({(b.x0 + b.x1) / 2.0, false});
+        for (const LayoutBox &p : small) {
+            bool inside = false;
+            for (const LayoutBox &b : letterBoxes)
+                inside = inside || (p.x1 > b.x0 && p.x0 < b.x1);
+            if (!inside && std::abs(p.y1 - baseline) <= t.pointBaselineReach * glyph)
+                marks.push_back({(p.x0 + p.x1) / 2.0, true});
+        }
+        std::sort(marks.begin(), marks.end());
+        for (size_t k = 1; k < marks.size(); ++k) {
+            if (!marks[k - 1].second && !marks[k].second)
+                pitch->letterSteps.push_back(marks[k].first - marks[k - 1].first);
+            if (k + 1 < marks.size() && marks[k].second && !marks[k - 1].second && !marks[k + 1].second)
+                pitch->stepsOverPoints.push_back(marks[k + 1].first - marks[k - 1].first);
+        }
+    }
+    if (letters.empty())
+        return out;
+    std::nth_element(letters.begin(), letters.begin() + letters.size() / 2, letters.end());
+    const double letter = letters[letters.size() / 2];
+    std::sort(dashes.begin(), dashes.end());
+    for (const auto &d : dashes)
+        out.push_back(d.second / letter);
+    return out;
+}
+
+} // namespace
 
 // A line that starts with a bullet: its first glyph is a small filled round blob,
 // set apart from the text after it. The OCR reads bullets as "@", "e" or "®".
 bool startsWithBullet(Pix *line, double glyph)
 {
-    const int t = darkThreshold(line);
-    PixPtr binary(pixThresholdToBinary(line, t < 0 ? 128 : t));
-    if (!binary)
+    return startsWithBullet(lineInk(line), glyph);
+}
+
+std::vector<double> dashLengths(Pix *line, double glyph, const ReadingTuning &t, FigurePitch *pitch)
+{
+    return dashLengths(lineInk(line), glyph, t, pitch);
+}
+
+bool FigurePitch::fixed(const ReadingTuning &t) const
+{
+    if (letterSteps.empty() || stepsOverPoints.empty())
         return false;
-    BOXA *boxes = pixConnComp(binary.get(), nullptr, 8);
-    if (!boxes)
-        return false;
-    const int n = boxaGetCount(boxes);
-    int first = -1, fx = 0, fy = 0, fw = 0, fh = 0;
-    for (int i = 0; i < n; ++i) {
-        l_int32 x, y, w, h;
-        boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
-        if (std::max(w, h) < 0.15 * glyph)
-            continue; // a speck
-        if (first < 0 || x < fx) {
-            first = i;
-            fx = x, fy = y, fw = w, fh = h;
-        }
+    auto mid = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    return mid(stepsOverPoints) >= t.minFixedPitchPointSteps * mid(letterSteps);
+}
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+void restoreRangeDashes(std::string &text, const std::vector<double> &dashes, const ReadingTuning &t)
+{
+    if (dashes.empty())
+        return;
+    // Runs of dashes (or a tilde, the OCR's reading of a thin one) between two figures.
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '-' && text[i] != '~')
+            continue;
+        size_t end = i;
+        while (end < text.size() && (text[end] == '-' || text[end] == '~'))
+            ++end;
+        size_t before = i, after = end;
+        while (before > 0 && text[before - 1] == ' ')
+            --before;
+        while (after < text.size() && text[after] == ' ')
+            ++after;
+        if (before > 0 && isDigit(text[before - 1]) && after < text.size() && isDigit(text[after]))
+            runs.push_back({before, after});
+        i = end;
     }
-    int next = 1 << 30;
-    for (int i = 0; i < n && first >= 0; ++i) {
-        l_int32 x, y, w, h;
-        boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
-        if (i != first && std::max(w, h) >= 0.15 * glyph && x >= fx + fw)
-            next = std::min(next, x);
+    if (runs.empty())
+        return;
+    // Paired with the line's dashes left to right when they match in number; else only
+    // when every dash of the line is long.
+    bool allLong = true;
+    for (double d : dashes)
+        allLong = allLong && d >= t.minRangeDashShare;
+    std::vector<bool> range(runs.size(), false);
+    for (size_t k = 0; k < runs.size(); ++k)
+        range[k] = runs.size() == dashes.size() ? dashes[k] >= t.minRangeDashShare : allLong;
+    for (size_t k = runs.size(); k-- > 0;) {
+        if (range[k])
+            text.replace(runs[k].first, runs[k].second - runs[k].first, "\u2013");
     }
-    boxaDestroy(&boxes);
-    if (first < 0 || fh < 0.25 * glyph || fh > 1.5 * glyph || fw < 0.7 * fh || fw > 1.4 * fh
-        || next - (fx + fw) < 0.25 * glyph)
-        return false;
-    BOX *box = boxCreate(fx, fy, fw, fh);
-    PixPtr blob(pixClipRectangle(binary.get(), box, nullptr));
-    boxDestroy(&box);
-    l_int32 ink = 0;
-    if (!blob || pixCountPixels(blob.get(), &ink, nullptr) != 0)
-        return false;
-    return ink >= 0.7 * fw * fh; // a disc fills 0.79 of its box, a letter "o" or "e" about half
 }
 
 LineJobs cropLines(Pix *work, const WorkGrid &grid, const ReadingTuning &t)
@@ -98,7 +231,9 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, const ReadingTuning &t)
                 }
                 inkColumns.push_back(std::move(ink));
             }
-            bullets.push_back(startsWithBullet(clip.get(), grid.glyphHeight));
+            const LineInk ink = lineInk(clip.get());
+            bullets.push_back(startsWithBullet(ink, grid.glyphHeight));
+            out.dashes.push_back(dashLengths(ink, grid.glyphHeight, t, &out.pitch));
             PixPtr padded(pixAddBorder(clip.get(), t.linePaddingPx, 255));
             OcrEnginePool::Line job;
             job.image = padded.get();

@@ -14,6 +14,15 @@
 
 namespace gridlift {
 
+// Steps between the middles of neighbouring letters or figures of the lines, and over a
+// point between two of them: in a proportional face a point takes half a figure's
+// width, in a fixed-pitch face (a typewriter's) a whole one.
+struct FigurePitch {
+    std::vector<double> letterSteps;
+    std::vector<double> stepsOverPoints;
+    bool fixed(const ReadingTuning &t = kReadingTuning) const;
+};
+
 // One OCR job per text line, in cell order, line by line.
 struct LineJobs {
     std::vector<PixPtr> crops;                // padded crops the jobs point into
@@ -21,6 +30,8 @@ struct LineJobs {
     std::vector<std::pair<int, int>> owner;   // cell, line
     std::vector<std::vector<int>> inkColumns; // per job: x of the columns with ink
     std::vector<bool> bullets;                // per job: the line starts with a bullet
+    std::vector<std::vector<double>> dashes;  // per job: its dashes' lengths in letter widths, left to right
+    FigurePitch pitch;                        // over all jobs
     size_t size() const { return jobs.size(); }
 };
 
@@ -36,6 +47,14 @@ void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<siz
 // A line that starts with a bullet: its first glyph is a small filled round blob,
 // set apart from the text after it. glyph: glyph height in the line's pixels.
 bool startsWithBullet(Pix *line, double glyph);
+// The dashes of a line (flat marks about halfway up it), left to right: each one's
+// length as a share of the median width of the line's letters and figures.
+std::vector<double> dashLengths(Pix *line, double glyph, const ReadingTuning &t = kReadingTuning,
+                                FigurePitch *pitch = nullptr);
+// A dash between two figures as long as a figure is wide is an en dash (a range,
+// "45–54"); a hyphen is about half that. dashes: the line's dash lengths. Not for a
+// fixed-pitch face, where every sign is a figure wide.
+void restoreRangeDashes(std::string &text, const std::vector<double> &dashes, const ReadingTuning &t = kReadingTuning);
 
 // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
 void restoreBullet(std::string &text);

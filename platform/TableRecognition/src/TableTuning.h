@@ -150,6 +150,20 @@ struct ReadingTuning {
     int linesPerEngine = 12;             // an engine loads in about the time another reads this many lines
     int lettersPerLine = 6;              // letter-sized components per text line, to guess the lines ahead
 
+    // Dashes of the lines the OCR reads (it reads an en dash as a hyphen)
+    double minLetterHeight = 0.6;        // marks this tall (to this) are letters and figures,
+    double maxLetterHeight = 1.5;        // ... whose widths measure a line's dashes
+    double maxDashThickness = 0.3;       // a dash is a flat mark: no thicker than this,
+    double minDashAspect = 2.0;          // ... at least this many times as long,
+    double dashLevelLow = 0.25;          // ... its middle this share of the line's height
+    double dashLevelHigh = 0.8;          // ... down from its top (not an underscore or a bar)
+    double minRangeDashShare = 0.85;     // an en dash is about as long as a figure is wide,
+                                         // a hyphen about half as long
+    double maxPointSize = 0.3;           // a point (period, decimal point) is no larger than this,
+    double pointBaselineReach = 0.15;    // ... and ends this close to the baseline
+    double minFixedPitchPointSteps = 1.75; // figures around a point lie this many figure steps apart
+                                           // in a fixed-pitch face (2), 1.5 in a proportional one
+
     // Text layer policy
     double maxUnusableLayerShare = 0.05; // at most this share of characters no font maps to text
     double minLayerCoverage = 0.5;       // a line is covered when characters lie over this share of its ink

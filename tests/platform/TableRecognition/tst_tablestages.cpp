@@ -4,6 +4,7 @@
 
 #include <GridRevisions.h>
 #include <LayoutStages.h>
+#include <LineReading.h>
 #include <PictureCleaning.h>
 #include <TableLayout.h>
 
@@ -12,6 +13,7 @@
 using namespace gridlift;
 using TextRows = std::vector<std::vector<std::string>>;
 Q_DECLARE_METATYPE(TextRows)
+Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace {
 
@@ -154,6 +156,9 @@ private slots:
     void spannerHeadingWidened();
     void thousandsRegrouped();
     void decimalMarkFromTheColumn();
+    void rangeDashesRestored_data();
+    void rangeDashesRestored();
+    void dashesMeasuredAgainstFigures();
     void parenthesisedColumnStaysText();
 };
 
@@ -684,6 +689,74 @@ void TstTableStages::spannerHeadingWidened()
     QCOMPARE(int(heading.lines.size()), 1);
     QCOMPARE(heading.lines.front().x0, 205);
     QCOMPARE(heading.lines.front().x1, 595);
+}
+
+void TstTableStages::rangeDashesRestored_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<std::vector<double>>("dashes");
+    QTest::addColumn<QString>("expected");
+    const QString en = QString(QChar(0x2013));
+    QTest::newRow("range") << "45-54" << std::vector<double>{1.0} << "45" + en + "54";
+    QTest::newRow("hyphen") << "45-54" << std::vector<double>{0.55} << "45-54";
+    QTest::newRow("spaced, in brackets") << "(16.0 - 29.0)" << std::vector<double>{1.05} << "(16.0" + en + "29.0)";
+    QTest::newRow("read doubled or as a tilde") << "(1,098.9--1,444.5) (53.2~58.8)" << std::vector<double>{1.0, 0.95}
+                                                << "(1,098.9" + en + "1,444.5) (53.2" + en + "58.8)";
+    QTest::newRow("paired in order") << "1-2 3-4" << std::vector<double>{0.5, 1.0} << "1-2 3" + en + "4";
+    QTest::newRow("not between figures") << "-0.3 Line 1-Col 2" << std::vector<double>{1.0, 1.0} << "-0.3 Line 1-Col 2";
+    QTest::newRow("no dash measured") << "45-54" << std::vector<double>{} << "45-54";
+}
+
+void TstTableStages::rangeDashesRestored()
+{
+    QFETCH(QString, read);
+    QFETCH(std::vector<double>, dashes);
+    QFETCH(QString, expected);
+    std::string text = read.toStdString();
+    restoreRangeDashes(text, dashes);
+    QCOMPARE(QString::fromStdString(text), expected);
+}
+
+void TstTableStages::dashesMeasuredAgainstFigures()
+{
+    // One line drawn at the working glyph size: an en dash measures about a figure's
+    // width, a hyphen about half; in a fixed-pitch face a point takes a figure's step.
+    auto line = [](const QString &text, const QString &family) {
+        QFont font(family);
+        font.setPixelSize(34);
+        const QFontMetrics fm(font);
+        QImage image(fm.horizontalAdvance(text) + 20, fm.height() + 10, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(10, 5 + fm.ascent(), text);
+        p.end();
+        PixPtr pix = toPix(image);
+        // Cut to the ink as a line crop is.
+        PixPtr binary(pixThresholdToBinary(pix.get(), 128));
+        BOX *ink = nullptr;
+        pixClipToForeground(binary.get(), nullptr, &ink);
+        PixPtr crop(pixClipRectangle(pix.get(), ink, nullptr));
+        boxDestroy(&ink);
+        return crop;
+    };
+    const QString sans = QStringLiteral("DejaVu Sans"), mono = QStringLiteral("DejaVu Sans Mono");
+    const double g = 24;
+    PixPtr range = line(QStringLiteral("(45.1") + QChar(0x2013) + QStringLiteral("54.2)"), sans);
+    PixPtr hyphen = line(QStringLiteral("(45.1-54.2)"), sans);
+    FigurePitch proportional, fixed;
+    const std::vector<double> long_ = dashLengths(range.get(), g, kReadingTuning, &proportional);
+    const std::vector<double> short_ = dashLengths(hyphen.get(), g, kReadingTuning, &proportional);
+    QCOMPARE(int(long_.size()), 1);
+    QCOMPARE(int(short_.size()), 1);
+    QVERIFY2(long_.front() >= kReadingTuning.minRangeDashShare, qPrintable(QString::number(long_.front())));
+    QVERIFY2(short_.front() < kReadingTuning.minRangeDashShare, qPrintable(QString::number(short_.front())));
+    QVERIFY(!proportional.fixed());
+    PixPtr typed = line(QStringLiteral("0.56-0.74 12.25"), mono);
+    dashLengths(typed.get(), g, kReadingTuning, &fixed);
+    QVERIFY(fixed.fixed());
 }
 
 void TstTableStages::thousandsRegrouped()
