@@ -57,6 +57,10 @@ struct LayoutTuning {
     double speckIsolation = 0.8;         // ... with no letter this near is noise, not punctuation,
     double dotRowGap = 1.0;              // ... unless it is one of dots typed in a row ("..") this close
     double dotRowLevel = 0.08;           // ... on one level
+    double typedDotGap = 0.4;            // dots typed in a row ("..") are at most this far apart,
+    double typedDotSizeSpread = 1.5;     // ... alike in size within this factor,
+    double typedDotBaselineReach = 0.12; // ... and end this close to the baseline of their line
+    double minLetterHeight = 0.6;        // marks this tall are letters and figures (they set the baseline)
     double minRemnantLength = 5.0;       // long and thin components are left-over rule pieces,
     double maxRemnantThickness = 0.3;    // not glyphs
     double frameSlack = 2.5;             // a rule this close around the text frames the table

@@ -371,6 +371,43 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
         }
         if (!current.glyphs.empty())
             band.phrases.push_back(current);
+        // A phrase of dots alone, a column gap apart from the text beside it, is noise of
+        // the scan as well, unless its dots are typed in a row on the line's baseline
+        // ("..", a missing figure).
+        std::vector<int> bottoms;
+        for (int k : band.glyphs) {
+            if (glyphs[k].height() >= t.minLetterHeight * g)
+                bottoms.push_back(glyphs[k].y1);
+        }
+        std::sort(bottoms.begin(), bottoms.end());
+        const int baseline = bottoms.empty() ? -1 : bottoms[bottoms.size() / 2];
+        auto specks = [&](const Phrase &p) {
+            bool typed = p.glyphs.size() >= 2 && baseline >= 0;
+            for (size_t i = 0; i < p.glyphs.size(); ++i) {
+                const LayoutBox &b = glyphs[p.glyphs[i]];
+                if (std::max(b.width(), b.height()) >= t.maxSpeck * g)
+                    return false;
+                // Typed dots sit on the line's baseline.
+                typed = typed && std::abs(b.y1 - baseline) <= t.typedDotBaselineReach * g;
+                if (i == 0)
+                    continue;
+                // Typed dots: alike, on one level, a dot's width or so apart.
+                const LayoutBox &a = glyphs[p.glyphs[i - 1]];
+                const int sa = std::max(a.width(), a.height()), sb = std::max(b.width(), b.height());
+                typed = typed && std::abs(b.cy() - a.cy()) <= t.dotRowLevel * g && b.x0 - a.x1 <= t.typedDotGap * g
+                    && std::max(sa, sb) <= t.typedDotSizeSpread * std::min(sa, sb);
+            }
+            return !typed;
+        };
+        for (const Phrase &p : band.phrases) {
+            if (specks(p)) {
+                for (int k : p.glyphs)
+                    dropped[k] = true;
+            }
+        }
+        band.phrases.erase(std::remove_if(band.phrases.begin(), band.phrases.end(), specks), band.phrases.end());
+        band.glyphs.erase(std::remove_if(band.glyphs.begin(), band.glyphs.end(), [&](int k) { return dropped[k]; }),
+                          band.glyphs.end());
     }
 
     TextLines lines;

@@ -139,6 +139,7 @@ private slots:
     void dotLeadersAreNotText();
     void typedDashesRuleTheHeader();
     void specksDroppedTypedDotsKept();
+    void speckPhraseOffTheBaselineDropped();
     void scanNoiseCleaned();
     void gridFromRules();
     void gridFromWhitespace();
@@ -344,6 +345,28 @@ void TstTableStages::specksDroppedTypedDotsKept()
     QCOMPARE(noisy.glyphs.size(), plain.glyphs.size());
     QCOMPARE(int(noisy.lines.bands.size()), 2);
     QCOMPARE(int(noisy.lines.bands[1].phrases.size()), 2); // "Finland" and ".."
+}
+
+void TstTableStages::speckPhraseOffTheBaselineDropped()
+{
+    // Two specks side by side, alike and on one level, pass for typed dots among the
+    // glyphs; standing a column gap from the text and off its baseline they are no
+    // phrase of the line. ".." on the baseline is a missing figure and stays.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Austria"}, {0, 1, "3.5"}, {0, 3, "12"},
+        {1, 0, "Finland"}, {1, 1, ".."}, {1, 3, "14"},
+    };
+    QImage image = drawTable({260, 140, 140, 140}, 2, cells, false);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPoint(470, 34), 2, 2);
+    p.drawEllipse(QPoint(478, 34), 2, 2);
+    p.end();
+    const Staged s = runStages(image);
+    QCOMPARE(int(s.lines.bands.size()), 2);
+    QCOMPARE(int(s.lines.bands[0].phrases.size()), 3); // "Austria", "3.5", "12"
+    QCOMPARE(int(s.lines.bands[1].phrases.size()), 3); // "Finland", "..", "14"
 }
 
 void TstTableStages::scanNoiseCleaned()
