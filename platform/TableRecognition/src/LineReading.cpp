@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace gridlift {
 
@@ -179,6 +180,32 @@ void restoreRangeDashes(std::string &text, const std::vector<double> &dashes, co
     for (size_t k = runs.size(); k-- > 0;) {
         if (range[k])
             text.replace(runs[k].first, runs[k].second - runs[k].first, "\u2013");
+    }
+}
+
+void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                        std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
+{
+    if (lines.pitch.fixed(t))
+        return;
+    // A column sets its ranges one way: where blur joins a line's dash to a figure and
+    // it cannot be measured, the dashes measured in the column's other lines decide.
+    std::map<int, std::pair<int, int>> kinds; // column: long dashes, short ones
+    for (size_t i = 0; i < lines.size() && i < read.size(); ++i) {
+        if (!read[i])
+            continue;
+        std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
+        for (double d : lines.dashes[i])
+            (d >= t.minRangeDashShare ? k.first : k.second) += 1;
+    }
+    for (size_t i = 0; i < lines.size() && i < read.size(); ++i) {
+        if (!read[i])
+            continue;
+        const std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
+        if (!lines.dashes[i].empty())
+            restoreRangeDashes(texts[i].text, lines.dashes[i], t);
+        else if (k.first > k.second)
+            restoreRangeDashes(texts[i].text, {1.0}, t);
     }
 }
 

@@ -55,6 +55,10 @@ std::vector<double> dashLengths(Pix *line, double glyph, const ReadingTuning &t 
 // "45–54"); a hyphen is about half that. dashes: the line's dash lengths. Not for a
 // fixed-pitch face, where every sign is a figure wide.
 void restoreRangeDashes(std::string &text, const std::vector<double> &dashes, const ReadingTuning &t = kReadingTuning);
+// The same over the lines the OCR read (read[i]); a line whose dash could not be
+// measured (joined to a figure) takes the kind its column's measured dashes have.
+void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                        std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
 
 // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
 void restoreBullet(std::string &text);

@@ -252,13 +252,13 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     }
     if (cancelled)
         return RecognitionError::Cancelled;
-    const bool fixedPitch = lines.pitch.fixed();
+    std::vector<bool> read(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines.bullets[i] && !(plan.useLayer && plan.coveredLine[i]) && !texts[i].text.empty())
+        read[i] = !(plan.useLayer && plan.coveredLine[i]);
+        if (lines.bullets[i] && read[i] && !texts[i].text.empty())
             restoreBullet(texts[i].text);
-        if (!fixedPitch && !(plan.useLayer && plan.coveredLine[i]))
-            restoreRangeDashes(texts[i].text, lines.dashes[i]);
     }
+    restoreRangeDashes(lines, grid, read, texts);
     timings.layerLines = plan.useLayer ? int(plan.covered.size()) : 0;
     timings.ocrMs = msSince(ocrStart);
     traceStage("ocr-done", int(lines.size()));

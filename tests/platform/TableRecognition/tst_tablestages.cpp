@@ -161,6 +161,7 @@ private slots:
     void rangeDashesRestored();
     void dashesMeasuredAgainstFigures();
     void parenthesisedColumnStaysText();
+    void unmeasuredDashTakesItsColumnsKind();
 };
 
 void TstTableStages::rulesFound_data()
@@ -780,6 +781,33 @@ void TstTableStages::dashesMeasuredAgainstFigures()
     PixPtr typed = line(QStringLiteral("0.56-0.74 12.25"), mono);
     dashLengths(typed.get(), g, kReadingTuning, &fixed);
     QVERIFY(fixed.fixed());
+}
+
+void TstTableStages::unmeasuredDashTakesItsColumnsKind()
+{
+    // Column 1 sets ranges with en dashes, column 2 with hyphens; in one line of each
+    // the dash was joined to a figure and not measured. A line covered by the text
+    // layer (not read) is left as it is.
+    WorkGrid grid = handGrid({{"(1.0-1.5)", "(2.0-2.5)", "3-4"}, {"a", "(1.1-1.6)", "5-6"}, {"b", "(1.2-1.7)", "7-8"}});
+    LineJobs lines;
+    std::vector<OcrEnginePool::Text> texts;
+    std::vector<bool> read;
+    for (size_t c = 0; c < grid.cells.size(); ++c) {
+        const WorkCell &w = grid.cells[c];
+        lines.owner.push_back({int(c), 0});
+        texts.push_back({w.texts.front(), 1.0f});
+        read.push_back(!(w.row == 0 && w.col == 1));
+        const bool measured = w.row != 2;
+        lines.dashes.push_back(measured && w.col > 0 ? std::vector<double>{w.col == 1 ? 1.0 : 0.5} : std::vector<double>{});
+        lines.jobs.emplace_back();
+    }
+    restoreRangeDashes(lines, grid, read, texts);
+    QStringList got;
+    for (const OcrEnginePool::Text &t : texts)
+        got << QString::fromStdString(t.text);
+    const QString en = QString(QChar(0x2013));
+    QCOMPARE(got, (QStringList{"(1.0-1.5)", "(2.0-2.5)", "3-4", "a", "(1.1" + en + "1.6)", "5-6", "b",
+                               "(1.2" + en + "1.7)", "7-8"}));
 }
 
 void TstTableStages::thousandsRegrouped()
