@@ -50,6 +50,44 @@ int textAlong(const Band &band, const Rule &rule, bool above)
     return along;
 }
 
+// Whether every piece of an upright rule is no taller than a letter and lies inside a
+// word of a text line: the line's letters come up this close to it on both sides (stems
+// of a blurred scan that nearly meet the row lines), where a drawn column line keeps a
+// cell's padding.
+bool strokeInWord(const Rule &r, const std::vector<Band> &bands, const std::vector<LayoutBox> &glyphs, double g,
+                  const LayoutTuning &t)
+{
+    const double tol = positionTolerance(g, t);
+    const double reach = t.strokeWordGap * g;
+    auto inWord = [&](int y0, int y1) {
+        if (y1 - y0 >= t.maxLetterStem * g)
+            return false;
+        for (const Band &band : bands) {
+            if (y0 < band.y0 - tol || y1 > band.y1 + tol)
+                continue;
+            for (const Phrase &p : band.phrases) {
+                if (p.box.x0 >= r.pos || p.box.x1 <= r.pos)
+                    continue;
+                bool left = false, right = false;
+                for (int k : p.glyphs) {
+                    const LayoutBox &gb = glyphs[k];
+                    // A letter the piece runs through is on both sides of it.
+                    left = left || (gb.x0 < r.pos && r.pos - gb.x1 <= reach);
+                    right = right || (gb.x1 > r.pos && gb.x0 - r.pos <= reach);
+                }
+                if (left && right)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const auto &[y0, y1] : r.spans) {
+        if (!inWord(y0, y1))
+            return false;
+    }
+    return !r.spans.empty();
+}
+
 } // namespace
 
 Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<LayoutBox> &glyphs,
@@ -75,7 +113,9 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
         result.ruled = innerLong >= 2 || (innerLong == 1 && frameLeft && frameRight);
         for (const Rule &r : vRules) {
             const bool inner = r.pos > extent.x0 + tol && r.pos < extent.x1 - tol;
-            if (inner && (result.ruled ? r.length() >= t.minRuledColumnPiece * g : r.coverage(extent.y0, extent.y1) > 0.5))
+            if (inner
+                && (result.ruled ? r.length() >= t.minRuledColumnPiece * g && !strokeInWord(r, bands, glyphs, g, t)
+                                 : r.coverage(extent.y0, extent.y1) > 0.5))
                 colSeps.push_back({int(std::lround(r.pos)), &r, int(r.pos - tol), int(r.pos + tol)});
         }
         if (!result.ruled) {

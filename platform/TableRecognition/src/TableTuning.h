@@ -91,6 +91,8 @@ struct LayoutTuning {
 
     // Columns
     double minRuledColumnPiece = 1.5;    // in a ruled grid, shorter upright pieces are not column rules
+    double strokeWordGap = 0.8;          // ... nor is a piece a letter tall with letters this close on both sides
+                                         // in its line (a blurred stem; cells keep more padding by a line)
     double lineShareOverGap = 0.12;      // share of lines (spanning titles) that may run over a column gap
     double minColumnGap = 0.15;          // narrower whitespace is not a column gap
     double firstColumnIndent = 2.0;      // phrases starting farther right than this are in later columns

@@ -148,6 +148,7 @@ private slots:
 
     void continuationLines_data();
     void continuationLines();
+    void letterStrokeInWordIsNoColumnLine();
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
     void headerOfGroupHeadingsInLevels();
@@ -494,6 +495,34 @@ void TstTableStages::undrawnRowsInRuledColumns()
     QCOMPARE(grid.cols, 3);
     QCOMPARE(grid.rows, 7);
     QCOMPARE(int(grid.cells.size()), 21);
+}
+
+void TstTableStages::letterStrokeInWordIsNoColumnLine()
+{
+    // A ruled table with tight rows, and in one word an upright stroke a letter tall that
+    // nearly meets the row lines above and below (a stem thickened by a blurred scan): it
+    // is a letter, not a line between columns.
+    const int lineHeight = 30;
+    QVector<FixtureCell> cells = plainCells(5, 3);
+    for (FixtureCell &c : cells) {
+        if (c.row == 2 && c.col == 0)
+            c.text = "Carbon (CO2) gypsum";
+    }
+    QImage image = drawTable({300, 160, 160}, 5, cells, true, QStringLiteral("DejaVu Sans"), lineHeight);
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(28);
+        const int x = 20 + 12 + QFontMetrics(font).horizontalAdvance("Ca") + 1;
+        const int top = 20 + 2 * (lineHeight + 16);
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 3));
+        p.drawLine(x, top + 6, x, top + lineHeight + 16 - 4);
+    }
+    PixPtr gray = toPix(image);
+    const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
+    QVERIFY(grid.columnsRuled);
+    QCOMPARE(grid.cols, 3);
+    QCOMPARE(grid.rows, 5);
 }
 
 void TstTableStages::gridFromWhitespace()
