@@ -1,0 +1,397 @@
+#include "PixelOps.h"
+
+#include "LayoutStages.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace gridlift {
+
+namespace {
+
+// A float bin of pixGetGrayHistogram stops at 2^24: adding 1 no longer changes it.
+constexpr double kFloatBinLimit = 16777216.0;
+
+// The bits of the last word of a 1 bpp row that lie inside the picture.
+uint32_t lastWordMask(int w)
+{
+    const int used = w & 31;
+    return used == 0 ? 0xffffffffu : ~(0xffffffffu >> used);
+}
+
+enum class Pass { Erode, Dilate };
+
+inline uint32_t combine(Pass pass, uint32_t a, uint32_t b)
+{
+    return pass == Pass::Erode ? (a & b) : (a | b);
+}
+
+// The run of `size` pixels from every bit on, of one row of bits (most significant bit
+// first, as Leptonica packs them): a[x] = a[x] op a[x + 1] op ... op a[x + size - 1],
+// bits past the end off. Doubling the run takes log2(size) + 1 passes.
+void runAlongRow(Pass pass, uint32_t *a, int words, int size)
+{
+    auto step = [&](int shift) {
+        const int q = shift >> 5;
+        const int r = shift & 31;
+        for (int i = 0; i < words; ++i) {
+            const uint32_t hi = i + q < words ? a[i + q] : 0;
+            const uint32_t lo = i + q + 1 < words ? a[i + q + 1] : 0;
+            const uint32_t shifted = r == 0 ? hi : (hi << r) | (lo >> (32 - r));
+            a[i] = combine(pass, a[i], shifted);
+        }
+    };
+    int covered = 1;
+    while (2 * covered <= size) {
+        step(covered);
+        covered *= 2;
+    }
+    if (covered < size)
+        step(size - covered);
+}
+
+// One straight pass of a brick sel of `size` pixels with its origin at size / 2:
+// erosion out(x) = in(x - c) & ... & in(x - c + size - 1), dilation
+// out(x) = in(x + c) | ... | in(x + c - size + 1); pixels outside the picture are off.
+// Both read out(x) = run(x - lag) of the run starting at each pixel.
+int passLag(Pass pass, int size)
+{
+    const int origin = size / 2;
+    return pass == Pass::Erode ? origin : size - 1 - origin;
+}
+
+void horizontalPass(Pass pass, const uint32_t *src, uint32_t *dst, int w, int h, int wpl, int size)
+{
+    const int lag = passLag(pass, size);
+    const int margin = (size + 31) / 32 + 1; // words of paper on either side
+    const int words = wpl + 2 * margin;
+    const uint32_t mask = lastWordMask(w);
+    const int used = (w + 31) / 32;
+    std::vector<uint32_t> row(size_t(words) + 1);
+    for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), 0u);
+        const uint32_t *in = src + size_t(y) * wpl;
+        std::memcpy(row.data() + margin, in, size_t(used) * sizeof(uint32_t));
+        row[margin + used - 1] &= mask;
+        runAlongRow(pass, row.data(), words, size);
+        // out bit x = row bit (32 * margin + x - lag)
+        const int offset = 32 * margin - lag;
+        const int q = offset >> 5;
+        const int r = offset & 31;
+        uint32_t *out = dst + size_t(y) * wpl;
+        for (int i = 0; i < used; ++i) {
+            const uint32_t hi = row[i + q];
+            const uint32_t lo = row[i + q + 1];
+            out[i] = r == 0 ? hi : (hi << r) | (lo >> (32 - r));
+        }
+        out[used - 1] &= mask;
+        for (int i = used; i < wpl; ++i)
+            out[i] = 0;
+    }
+}
+
+void verticalPass(Pass pass, const uint32_t *src, uint32_t *dst, int w, int h, int wpl, int size)
+{
+    const int lag = passLag(pass, size);
+    const int used = (w + 31) / 32;
+    const uint32_t mask = lastWordMask(w);
+    // Buffer row r holds the run starting at picture row r - lag; rows past the
+    // picture's end are off.
+    const int rows = h + lag;
+    std::vector<uint32_t> buf(size_t(rows) * wpl, 0u);
+    for (int y = 0; y < h; ++y) {
+        uint32_t *b = buf.data() + size_t(y + lag) * wpl;
+        std::memcpy(b, src + size_t(y) * wpl, size_t(used) * sizeof(uint32_t));
+        b[used - 1] &= mask;
+    }
+    auto step = [&](int shift) {
+        for (int r = 0; r < rows; ++r) {
+            uint32_t *a = buf.data() + size_t(r) * wpl;
+            if (r + shift < rows) {
+                const uint32_t *b = a + size_t(shift) * wpl;
+                if (pass == Pass::Erode) {
+                    for (int i = 0; i < used; ++i)
+                        a[i] &= b[i];
+                } else {
+                    for (int i = 0; i < used; ++i)
+                        a[i] |= b[i];
+                }
+            } else if (pass == Pass::Erode) {
+                std::fill(a, a + used, 0u);
+            }
+        }
+    };
+    int covered = 1;
+    while (2 * covered <= size) {
+        step(covered);
+        covered *= 2;
+    }
+    if (covered < size)
+        step(size - covered);
+    for (int y = 0; y < h; ++y) {
+        uint32_t *out = dst + size_t(y) * wpl;
+        std::memcpy(out, buf.data() + size_t(y) * wpl, size_t(used) * sizeof(uint32_t));
+        for (int i = used; i < wpl; ++i)
+            out[i] = 0;
+    }
+}
+
+// The sequence of straight passes, each (pass, horizontal, size), from src into the
+// destination the pixd convention names.
+struct StraightPass {
+    Pass pass;
+    bool horizontal;
+    int size;
+};
+
+Pix *runPasses(Pix *pixd, Pix *pixs, const StraightPass *passes, int count)
+{
+    if (!pixs || pixGetDepth(pixs) != 1)
+        return pixd;
+    if (pixd && pixd != pixs
+        && (pixGetWidth(pixd) != pixGetWidth(pixs) || pixGetHeight(pixd) != pixGetHeight(pixs)
+            || pixGetDepth(pixd) != 1))
+        return pixd;
+    const int w = pixGetWidth(pixs);
+    const int h = pixGetHeight(pixs);
+    const int wpl = pixGetWpl(pixs);
+    std::vector<uint32_t> a(size_t(wpl) * h), b(size_t(wpl) * h);
+    std::memcpy(a.data(), pixGetData(pixs), a.size() * sizeof(uint32_t));
+    for (int k = 0; k < count; ++k) {
+        const StraightPass &p = passes[k];
+        if (p.size <= 1)
+            continue;
+        if (p.horizontal)
+            horizontalPass(p.pass, a.data(), b.data(), w, h, wpl, p.size);
+        else
+            verticalPass(p.pass, a.data(), b.data(), w, h, wpl, p.size);
+        a.swap(b);
+    }
+    if (!pixd)
+        pixd = pixCreateTemplate(pixs);
+    if (!pixd)
+        return nullptr;
+    std::memcpy(pixGetData(pixd), a.data(), a.size() * sizeof(uint32_t));
+    return pixd;
+}
+
+} // namespace
+
+double greyHistogram(Pix *gray, double counts[256])
+{
+    std::fill(counts, counts + 256, 0.0);
+    if (!gray)
+        return -1.0;
+    if (pixGetDepth(gray) != 8 || pixGetColormap(gray)) {
+        NUMA *hist = pixGetGrayHistogram(gray, 1);
+        return hist ? histogramCounts(hist, counts) : -1.0;
+    }
+    const int w = pixGetWidth(gray);
+    const int h = pixGetHeight(gray);
+    const int wpl = pixGetWpl(gray);
+    const l_uint32 *data = pixGetData(gray);
+    // Four tallies side by side, so consecutive equal bytes do not wait on each other.
+    std::vector<uint64_t> tally(4 * 256, 0);
+    const int fullWords = w / 4;
+    for (int y = 0; y < h; ++y) {
+        const l_uint32 *line = data + size_t(y) * wpl;
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(line);
+        for (int i = 0; i < fullWords; ++i) {
+            ++tally[bytes[4 * i]];
+            ++tally[256 + bytes[4 * i + 1]];
+            ++tally[512 + bytes[4 * i + 2]];
+            ++tally[768 + bytes[4 * i + 3]];
+        }
+        for (int x = 4 * fullWords; x < w; ++x)
+            ++tally[GET_DATA_BYTE(line, x)];
+    }
+    double total = 0;
+    for (int v = 0; v < 256; ++v) {
+        const uint64_t n = tally[v] + tally[256 + v] + tally[512 + v] + tally[768 + v];
+        counts[v] = std::min(double(n), kFloatBinLimit);
+        total += counts[v];
+    }
+    return total;
+}
+
+Pix *dilateBrick(Pix *pixd, Pix *pixs, int hsize, int vsize)
+{
+    if (hsize < 1 || vsize < 1)
+        return pixd;
+    const StraightPass passes[] = {{Pass::Dilate, true, hsize}, {Pass::Dilate, false, vsize}};
+    return runPasses(pixd, pixs, passes, 2);
+}
+
+Pix *erodeBrick(Pix *pixd, Pix *pixs, int hsize, int vsize)
+{
+    if (hsize < 1 || vsize < 1)
+        return pixd;
+    const StraightPass passes[] = {{Pass::Erode, true, hsize}, {Pass::Erode, false, vsize}};
+    return runPasses(pixd, pixs, passes, 2);
+}
+
+Pix *openBrick(Pix *pixd, Pix *pixs, int hsize, int vsize)
+{
+    if (hsize < 1 || vsize < 1)
+        return pixd;
+    const StraightPass passes[] = {{Pass::Erode, true, hsize},
+                                   {Pass::Erode, false, vsize},
+                                   {Pass::Dilate, true, hsize},
+                                   {Pass::Dilate, false, vsize}};
+    return runPasses(pixd, pixs, passes, 4);
+}
+
+Pix *closeBrick(Pix *pixd, Pix *pixs, int hsize, int vsize)
+{
+    if (hsize < 1 || vsize < 1)
+        return pixd;
+    const StraightPass passes[] = {{Pass::Dilate, true, hsize},
+                                   {Pass::Dilate, false, vsize},
+                                   {Pass::Erode, true, hsize},
+                                   {Pass::Erode, false, vsize}};
+    return runPasses(pixd, pixs, passes, 4);
+}
+
+namespace {
+
+// The lightest value over [x, x + size) of every x of a row, values past the end 0,
+// by doubling the window; scratch has the row's length.
+void runMax(std::vector<uint8_t> &values, std::vector<uint8_t> &scratch, int size)
+{
+    const int n = int(values.size());
+    auto step = [&](int shift) {
+        const uint8_t *__restrict a = values.data();
+        uint8_t *__restrict out = scratch.data();
+        const int inside = std::max(0, n - shift);
+        for (int i = 0; i < inside; ++i)
+            out[i] = std::max(a[i], a[i + shift]);
+        for (int i = inside; i < n; ++i)
+            out[i] = a[i];
+        values.swap(scratch);
+    };
+    int covered = 1;
+    while (2 * covered <= size) {
+        step(covered);
+        covered *= 2;
+    }
+    if (covered < size)
+        step(size - covered);
+}
+
+} // namespace
+
+Pix *dilateGrey(Pix *gray, int hsize, int vsize)
+{
+    if (!gray || pixGetDepth(gray) != 8 || hsize < 1 || vsize < 1)
+        return nullptr;
+    hsize |= 1;
+    vsize |= 1;
+    if (hsize == 1 && vsize == 1)
+        return pixCopy(nullptr, gray);
+    const int w = pixGetWidth(gray);
+    const int h = pixGetHeight(gray);
+    const int wpl = pixGetWpl(gray);
+    Pix *out = pixCreateTemplate(gray);
+    if (!out)
+        return nullptr;
+    const l_uint32 *src = pixGetData(gray);
+    l_uint32 *dst = pixGetData(out);
+    // Along the rows: each row unpacked to plain bytes with hh columns of black on
+    // either side; line[k] becomes the lightest over picture x in [k - hh, k + hh].
+    if (hsize > 1) {
+        const int hh = hsize / 2;
+        std::vector<uint8_t> line(size_t(w + 2 * hh), 0), scratch(line.size(), 0);
+        for (int y = 0; y < h; ++y) {
+            const l_uint32 *in = src + size_t(y) * wpl;
+            std::fill(line.begin(), line.end(), 0);
+            for (int x = 0; x < w; ++x)
+                line[hh + x] = GET_DATA_BYTE(in, x);
+            runMax(line, scratch, hsize);
+            l_uint32 *o = dst + size_t(y) * wpl;
+            for (int x = 0; x < w; ++x)
+                SET_DATA_BYTE(o, x, line[x]);
+        }
+    } else {
+        std::memcpy(dst, src, size_t(h) * wpl * sizeof(l_uint32));
+    }
+    if (vsize == 1)
+        return out;
+    // Up and down, in bands of columns: a column keeps its bytes' place in the words,
+    // so the bands work on the rows' bytes as they lie. Band row k holds picture row
+    // k - vh; the run over [k, k + vsize) is the window around picture row k.
+    const int vh = vsize / 2;
+    const int rowBytes = 4 * wpl;
+    const int bandBytes = std::min(rowBytes, 1024);
+    const int bandRows = h + 2 * vh;
+    std::vector<uint8_t> a(size_t(bandRows) * bandBytes), b(a.size());
+    uint8_t *data = reinterpret_cast<uint8_t *>(dst);
+    for (int x0 = 0; x0 < rowBytes; x0 += bandBytes) {
+        const int n = std::min(bandBytes, rowBytes - x0);
+        std::fill(a.begin(), a.end(), 0);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(a.data() + size_t(y + vh) * n, data + size_t(y) * rowBytes + x0, size_t(n));
+        auto step = [&](int shift) {
+            for (int k = 0; k < bandRows; ++k) {
+                const uint8_t *__restrict x = a.data() + size_t(k) * n;
+                uint8_t *__restrict o = b.data() + size_t(k) * n;
+                if (k + shift < bandRows) {
+                    const uint8_t *__restrict z = x + size_t(shift) * n;
+                    for (int i = 0; i < n; ++i)
+                        o[i] = std::max(x[i], z[i]);
+                } else {
+                    std::memcpy(o, x, size_t(n));
+                }
+            }
+            a.swap(b);
+        };
+        int covered = 1;
+        while (2 * covered <= vsize) {
+            step(covered);
+            covered *= 2;
+        }
+        if (covered < vsize)
+            step(vsize - covered);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(data + size_t(y) * rowBytes + x0, a.data() + size_t(y) * n, size_t(n));
+    }
+    return out;
+}
+
+void stretchToWhite(Pix *gray, int maxval)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray))
+        return;
+    // The mapping exactly as Leptonica builds it, read off a ramp of every level.
+    uint8_t lut[256];
+    {
+        Pix *ramp = pixCreate(256, 1, 8);
+        if (!ramp)
+            return;
+        l_uint32 *line = pixGetData(ramp);
+        for (int v = 0; v < 256; ++v)
+            SET_DATA_BYTE(line, v, v);
+        pixGammaTRC(ramp, ramp, 1.0f, 0, maxval);
+        for (int v = 0; v < 256; ++v)
+            lut[v] = uint8_t(GET_DATA_BYTE(line, v));
+        pixDestroy(&ramp);
+    }
+    const int w = pixGetWidth(gray);
+    const int h = pixGetHeight(gray);
+    const int wpl = pixGetWpl(gray);
+    l_uint32 *data = pixGetData(gray);
+    // Whole words byte by byte (the order of the bytes in a word does not matter to a
+    // table look-up), then the last pixels of the row.
+    const int fullWords = w / 4;
+    for (int y = 0; y < h; ++y) {
+        l_uint32 *line = data + size_t(y) * wpl;
+        uint8_t *bytes = reinterpret_cast<uint8_t *>(line);
+        for (int i = 0; i < 4 * fullWords; ++i)
+            bytes[i] = lut[bytes[i]];
+        for (int x = 4 * fullWords; x < w; ++x)
+            SET_DATA_BYTE(line, x, lut[GET_DATA_BYTE(line, x)]);
+    }
+}
+
+} // namespace gridlift
