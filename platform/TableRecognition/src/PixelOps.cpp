@@ -256,19 +256,33 @@ Pix *closeBrick(Pix *pixd, Pix *pixs, int hsize, int vsize)
 
 namespace {
 
+// Sixteen bytes at a time; the compiler turns the lane-wise maximum into one instruction.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// out[i] = max(a[i], b[i]) for i in [0, n).
+void maxBytes(const uint8_t *a, const uint8_t *b, uint8_t *out, int n)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 x, y;
+        std::memcpy(&x, a + i, 16);
+        std::memcpy(&y, b + i, 16);
+        const Bytes16 m = x > y ? x : y;
+        std::memcpy(out + i, &m, 16);
+    }
+    for (; i < n; ++i)
+        out[i] = std::max(a[i], b[i]);
+}
+
 // The lightest value over [x, x + size) of every x of a row, values past the end 0,
 // by doubling the window; scratch has the row's length.
 void runMax(std::vector<uint8_t> &values, std::vector<uint8_t> &scratch, int size)
 {
     const int n = int(values.size());
     auto step = [&](int shift) {
-        const uint8_t *__restrict a = values.data();
-        uint8_t *__restrict out = scratch.data();
         const int inside = std::max(0, n - shift);
-        for (int i = 0; i < inside; ++i)
-            out[i] = std::max(a[i], a[i + shift]);
-        for (int i = inside; i < n; ++i)
-            out[i] = a[i];
+        maxBytes(values.data(), values.data() + shift, scratch.data(), inside);
+        std::memcpy(scratch.data() + inside, values.data() + inside, size_t(n - inside));
         values.swap(scratch);
     };
     int covered = 1;
@@ -278,6 +292,26 @@ void runMax(std::vector<uint8_t> &values, std::vector<uint8_t> &scratch, int siz
     }
     if (covered < size)
         step(size - covered);
+}
+
+// A row of 8 bpp words in picture order and back: Leptonica keeps pixel x at byte
+// x ^ 3 of the row on little-endian machines.
+void wordsToBytes(const l_uint32 *words, int n, uint8_t *bytes)
+{
+    for (int i = 0; i < n; ++i) {
+        const l_uint32 v = words[i];
+        bytes[4 * i] = uint8_t(v >> 24);
+        bytes[4 * i + 1] = uint8_t(v >> 16);
+        bytes[4 * i + 2] = uint8_t(v >> 8);
+        bytes[4 * i + 3] = uint8_t(v);
+    }
+}
+
+void bytesToWords(const uint8_t *bytes, int n, l_uint32 *words)
+{
+    for (int i = 0; i < n; ++i)
+        words[i] = (l_uint32(bytes[4 * i]) << 24) | (l_uint32(bytes[4 * i + 1]) << 16) | (l_uint32(bytes[4 * i + 2]) << 8)
+            | l_uint32(bytes[4 * i + 3]);
 }
 
 } // namespace
@@ -298,20 +332,19 @@ Pix *dilateGrey(Pix *gray, int hsize, int vsize)
         return nullptr;
     const l_uint32 *src = pixGetData(gray);
     l_uint32 *dst = pixGetData(out);
-    // Along the rows: each row unpacked to plain bytes with hh columns of black on
-    // either side; line[k] becomes the lightest over picture x in [k - hh, k + hh].
+    // Along the rows: each row in picture order with hh columns of black on either
+    // side; line[k] becomes the lightest over picture x in [k - hh, k + hh].
     if (hsize > 1) {
         const int hh = hsize / 2;
-        std::vector<uint8_t> line(size_t(w + 2 * hh), 0), scratch(line.size(), 0);
+        std::vector<uint8_t> line(size_t(4 * wpl + 2 * hh), 0), scratch(line.size(), 0);
+        std::vector<uint8_t> packed(size_t(4 * wpl), 0);
         for (int y = 0; y < h; ++y) {
-            const l_uint32 *in = src + size_t(y) * wpl;
             std::fill(line.begin(), line.end(), 0);
-            for (int x = 0; x < w; ++x)
-                line[hh + x] = GET_DATA_BYTE(in, x);
+            wordsToBytes(src + size_t(y) * wpl, wpl, line.data() + hh);
+            std::fill(line.begin() + hh + w, line.end(), 0); // the padding is no picture
             runMax(line, scratch, hsize);
-            l_uint32 *o = dst + size_t(y) * wpl;
-            for (int x = 0; x < w; ++x)
-                SET_DATA_BYTE(o, x, line[x]);
+            std::memcpy(packed.data(), line.data(), size_t(w));
+            bytesToWords(packed.data(), wpl, dst + size_t(y) * wpl);
         }
     } else {
         std::memcpy(dst, src, size_t(h) * wpl * sizeof(l_uint32));
@@ -323,27 +356,20 @@ Pix *dilateGrey(Pix *gray, int hsize, int vsize)
     // k - vh; the run over [k, k + vsize) is the window around picture row k.
     const int vh = vsize / 2;
     const int rowBytes = 4 * wpl;
-    const int bandBytes = std::min(rowBytes, 1024);
+    const int bandBytes = std::min(rowBytes, 256);
     const int bandRows = h + 2 * vh;
     std::vector<uint8_t> a(size_t(bandRows) * bandBytes), b(a.size());
     uint8_t *data = reinterpret_cast<uint8_t *>(dst);
     for (int x0 = 0; x0 < rowBytes; x0 += bandBytes) {
         const int n = std::min(bandBytes, rowBytes - x0);
-        std::fill(a.begin(), a.end(), 0);
+        std::fill(a.begin(), a.begin() + size_t(vh) * n, 0);
+        std::fill(a.begin() + size_t(h + vh) * n, a.begin() + size_t(bandRows) * n, 0);
         for (int y = 0; y < h; ++y)
             std::memcpy(a.data() + size_t(y + vh) * n, data + size_t(y) * rowBytes + x0, size_t(n));
         auto step = [&](int shift) {
-            for (int k = 0; k < bandRows; ++k) {
-                const uint8_t *__restrict x = a.data() + size_t(k) * n;
-                uint8_t *__restrict o = b.data() + size_t(k) * n;
-                if (k + shift < bandRows) {
-                    const uint8_t *__restrict z = x + size_t(shift) * n;
-                    for (int i = 0; i < n; ++i)
-                        o[i] = std::max(x[i], z[i]);
-                } else {
-                    std::memcpy(o, x, size_t(n));
-                }
-            }
+            const int inside = std::max(0, bandRows - shift);
+            maxBytes(a.data(), a.data() + size_t(shift) * n, b.data(), inside * n);
+            std::memcpy(b.data() + size_t(inside) * n, a.data() + size_t(inside) * n, size_t(bandRows - inside) * n);
             a.swap(b);
         };
         int covered = 1;
