@@ -8,19 +8,7 @@ namespace gridlift {
 
 std::vector<LayoutBox> componentBoxes(Pix *binary)
 {
-    std::vector<LayoutBox> boxes;
-    BOXA *boxa = pixConnCompBB(binary, 8);
-    if (!boxa)
-        return boxes;
-    const int n = boxaGetCount(boxa);
-    boxes.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        l_int32 x, y, w, h;
-        boxaGetBoxGeometry(boxa, i, &x, &y, &w, &h);
-        boxes.push_back({x, y, x + w, y + h});
-    }
-    boxaDestroy(&boxa);
-    return boxes;
+    return connectedBoxes(binary);
 }
 
 double median(std::vector<double> v)

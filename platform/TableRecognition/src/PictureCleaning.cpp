@@ -44,8 +44,7 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     if (!ink)
         return 0;
     const int size = std::max(1, int(t.maxSpeck * g));
-    l_int32 changed = 0;
-    PixPtr specks(pixSelectBySize(ink.get(), size, size, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, &changed));
+    PixPtr specks(selectSmallComponents(ink.get(), size, size));
     if (!specks)
         return 0;
     PixPtr marks(pixSubtract(nullptr, ink.get(), specks.get()));
@@ -54,7 +53,7 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     // of the scan is noise unless it touches a mark; a larger one may be a period beside
     // its letter or an accent above it.
     const int pixelSpeck = std::min(size, int(std::ceil(t.maxPixelSpeck * pixelSize)));
-    PixPtr tiny(pixSelectBySize(specks.get(), pixelSpeck, pixelSpeck, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, &changed));
+    PixPtr tiny(selectSmallComponents(specks.get(), pixelSpeck, pixelSpeck));
     PixPtr kept;
     {
         const int along = 2 * std::max(1, int(t.speckReachAlong * g)) + 1;

@@ -385,6 +385,172 @@ Pix *dilateGrey(Pix *gray, int hsize, int vsize)
     return out;
 }
 
+namespace {
+
+struct Run {
+    int x0, x1; // first and last pixel
+    int y;
+};
+
+int findRoot(std::vector<int> &parent, int i)
+{
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+// The runs of ink of one row of bits, appended to runs.
+void rowRuns(const l_uint32 *line, int w, int y, std::vector<Run> &runs)
+{
+    const int words = (w + 31) / 32;
+    const uint32_t mask = lastWordMask(w);
+    int x = 0;
+    bool inRun = false;
+    int start = 0;
+    for (int i = 0; i < words; ++i) {
+        uint32_t v = line[i];
+        if (i == words - 1)
+            v &= mask;
+        const int base = 32 * i;
+        // Walk the word by its changes between ink and paper.
+        int bit = 0;
+        while (bit < 32) {
+            const uint32_t rest = v << bit; // the bits from `bit` on, at the top
+            if (!inRun) {
+                if (rest == 0)
+                    break;
+                bit += __builtin_clz(rest);
+                start = base + bit;
+                inRun = true;
+            } else {
+                const uint32_t paper = ~rest & (0xffffffffu << bit); // only the bits still to walk
+                if (paper == 0)
+                    break;
+                bit += __builtin_clz(paper);
+                runs.push_back({start, base + bit - 1, y});
+                inRun = false;
+            }
+        }
+        x = base + 32;
+    }
+    if (inRun)
+        runs.push_back({start, std::min(x, w) - 1, y});
+}
+
+} // namespace
+
+namespace {
+
+// The runs of ink of a 1 bpp picture in raster order, each with the first run of its
+// 8-connected component (a component's first run in raster order starts with its
+// first pixel).
+struct Components {
+    std::vector<Run> runs;
+    std::vector<int> root;
+};
+
+Components components(Pix *binary)
+{
+    Components c;
+    const int w = pixGetWidth(binary);
+    const int h = pixGetHeight(binary);
+    const int wpl = pixGetWpl(binary);
+    const l_uint32 *data = pixGetData(binary);
+    std::vector<Run> &runs = c.runs;
+    std::vector<int> &parent = c.root;
+    size_t previousStart = 0, previousEnd = 0;
+    for (int y = 0; y < h; ++y) {
+        const size_t start = runs.size();
+        rowRuns(data + size_t(y) * wpl, w, y, runs);
+        const size_t end = runs.size();
+        for (size_t r = start; r < end; ++r)
+            parent.push_back(int(r));
+        // Runs of the row above that touch, diagonally included.
+        size_t p = previousStart;
+        for (size_t r = start; r < end; ++r) {
+            while (p < previousEnd && runs[p].x1 < runs[r].x0 - 1)
+                ++p;
+            for (size_t q = p; q < previousEnd && runs[q].x0 <= runs[r].x1 + 1; ++q) {
+                const int a = findRoot(parent, int(q));
+                const int b = findRoot(parent, int(r));
+                if (a != b)
+                    parent[std::max(a, b)] = std::min(a, b); // a set's root is its first run
+            }
+        }
+        previousStart = start;
+        previousEnd = end;
+    }
+    for (size_t r = 0; r < runs.size(); ++r)
+        parent[r] = findRoot(parent, int(r));
+    return c;
+}
+
+// The components' boxes, indexed by component in the order of their first runs;
+// boxOf maps a first run to its component.
+std::vector<LayoutBox> boxesOf(const Components &c, std::vector<int> &boxOf)
+{
+    std::vector<LayoutBox> boxes;
+    boxOf.assign(c.runs.size(), -1);
+    for (size_t r = 0; r < c.runs.size(); ++r) {
+        const int root = c.root[r];
+        const Run &run = c.runs[r];
+        if (boxOf[root] < 0) {
+            boxOf[root] = int(boxes.size());
+            boxes.push_back({run.x0, run.y, run.x1 + 1, run.y + 1});
+        } else {
+            LayoutBox &b = boxes[boxOf[root]];
+            b.x0 = std::min(b.x0, run.x0);
+            b.x1 = std::max(b.x1, run.x1 + 1);
+            b.y1 = std::max(b.y1, run.y + 1);
+        }
+    }
+    return boxes;
+}
+
+void setRun(l_uint32 *line, int x0, int x1)
+{
+    for (int x = x0; x <= x1;) {
+        const int i = x >> 5;
+        const int from = x & 31;
+        const int to = std::min(31, from + (x1 - x));
+        const uint32_t bits = (0xffffffffu >> from) & (0xffffffffu << (31 - to));
+        line[i] |= bits;
+        x += to - from + 1;
+    }
+}
+
+} // namespace
+
+std::vector<LayoutBox> connectedBoxes(Pix *binary)
+{
+    if (!binary || pixGetDepth(binary) != 1)
+        return {};
+    std::vector<int> boxOf;
+    return boxesOf(components(binary), boxOf);
+}
+
+Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight)
+{
+    if (!binary || pixGetDepth(binary) != 1)
+        return nullptr;
+    const Components c = components(binary);
+    std::vector<int> boxOf;
+    const std::vector<LayoutBox> boxes = boxesOf(c, boxOf);
+    Pix *out = pixCreateTemplate(binary);
+    if (!out)
+        return nullptr;
+    l_uint32 *data = pixGetData(out);
+    const int wpl = pixGetWpl(out);
+    for (size_t r = 0; r < c.runs.size(); ++r) {
+        const LayoutBox &b = boxes[boxOf[c.root[r]]];
+        if (b.width() <= maxWidth && b.height() <= maxHeight)
+            setRun(data + size_t(c.runs[r].y) * wpl, c.runs[r].x0, c.runs[r].x1);
+    }
+    return out;
+}
+
 void stretchToWhite(Pix *gray, int maxval)
 {
     if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray))

@@ -4,7 +4,11 @@
 // Each gives exactly the result of the Leptonica function it is named after (the
 // tests compare them bit for bit), so a stage may use either.
 
+#include "TableLayout.h"
+
 #include <leptonica/allheaders.h>
+
+#include <vector>
 
 namespace gridlift {
 
@@ -22,6 +26,16 @@ Pix *dilateBrick(Pix *pixd, Pix *pixs, int hsize, int vsize);
 Pix *erodeBrick(Pix *pixd, Pix *pixs, int hsize, int vsize);
 Pix *openBrick(Pix *pixd, Pix *pixs, int hsize, int vsize);
 Pix *closeBrick(Pix *pixd, Pix *pixs, int hsize, int vsize);
+
+// The bounding boxes of the 8-connected components of a 1 bpp picture, in the order
+// pixConnCompBB(binary, 8) gives them (by each component's first pixel in raster
+// order). Runs of ink joined row to row, instead of a flood fill per component.
+std::vector<LayoutBox> connectedBoxes(Pix *binary);
+
+// The 8-connected components no wider than maxWidth and no taller than maxHeight, as
+// pixSelectBySize(binary, maxWidth, maxHeight, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE)
+// keeps them. A new picture.
+Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight);
 
 // The lightest grey in a brick around every pixel of an 8 bpp picture, as
 // pixDilateGray(gray, hsize, vsize) gives it (even sizes grow by one). A new picture.

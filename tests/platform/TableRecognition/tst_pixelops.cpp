@@ -70,6 +70,8 @@ private slots:
     void brickMorphologyMatches_data();
     void brickMorphologyMatches();
     void brickMorphologyInPlace();
+    void componentBoxesMatch_data();
+    void componentBoxesMatch();
     void greyHistogramMatches();
     void greyHistogramBinsStopAtFloatLimit();
     void greyDilationMatches();
@@ -129,6 +131,46 @@ void TstPixelOps::brickMorphologyInPlace()
     QCOMPARE(dilateBrick(other.get(), src.get(), 3, 3), other.get());
     PixPtr dilated(pixDilateBrick(nullptr, src.get(), 3, 3));
     QVERIFY(samePixels(dilated.get(), other.get()));
+}
+
+void TstPixelOps::componentBoxesMatch_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("ink");
+    QTest::newRow("empty") << 40 << 30 << 0.0;
+    QTest::newRow("specks") << 97 << 61 << 0.05;
+    QTest::newRow("joined") << 130 << 70 << 0.45;
+    QTest::newRow("word edges") << 64 << 33 << 0.3;
+    QTest::newRow("one column") << 1 << 50 << 0.5;
+}
+
+void TstPixelOps::componentBoxesMatch()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, ink);
+    // Blobs, diagonal touches and lines across the picture; the order matters as well.
+    const PixPtr binary = ink == 0.0 ? PixPtr(pixCreate(width, height, 1)) : randomBinary(width, height, ink, quint32(width + 7 * height));
+    BOXA *boxa = pixConnCompBB(binary.get(), 8);
+    const std::vector<LayoutBox> got = connectedBoxes(binary.get());
+    QCOMPARE(int(got.size()), boxa ? boxaGetCount(boxa) : 0);
+    for (int i = 0; i < int(got.size()); ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxa, i, &x, &y, &w, &h);
+        QCOMPARE(got[i].x0, x);
+        QCOMPARE(got[i].y0, y);
+        QCOMPARE(got[i].width(), w);
+        QCOMPARE(got[i].height(), h);
+    }
+    boxaDestroy(&boxa);
+    // Keeping the small ones, at sizes that keep none, some and all.
+    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {3, 2}, {5, 5}, {1000, 1000}}) {
+        l_int32 changed = 0;
+        PixPtr expected(pixSelectBySize(binary.get(), w, h, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, &changed));
+        PixPtr small(selectSmallComponents(binary.get(), w, h));
+        QVERIFY2(samePixels(expected.get(), small.get()), qPrintable(QString("%1x%2").arg(w).arg(h)));
+    }
 }
 
 void TstPixelOps::greyHistogramMatches()
