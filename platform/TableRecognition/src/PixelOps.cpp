@@ -551,6 +551,80 @@ Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight)
     return out;
 }
 
+Pix *scaleGrey(Pix *gray, float scale)
+{
+    // Below 1.4 Leptonica sharpens after interpolating; 2 and 4 have their own routines.
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || pixGetSpp(gray) != 1 || double(scale) < 1.4
+        || scale == 2.0f || scale == 4.0f)
+        return pixScale(gray, scale, scale);
+    const int ws = pixGetWidth(gray);
+    const int hs = pixGetHeight(gray);
+    const int wd = int(scale * float(ws) + 0.5f);
+    const int hd = int(scale * float(hs) + 0.5f);
+    Pix *out = pixCreate(wd, hd, 8);
+    if (!out)
+        return nullptr;
+    pixCopyText(out, gray);
+    pixCopyResolution(out, gray);
+    pixScaleResolution(out, scale, scale);
+    pixCopyInputFormat(out, gray);
+    // Each destination pixel weighs its four source neighbours by sixteenths.
+    const float scx = 16.f * float(ws) / float(wd);
+    const float scy = 16.f * float(hs) / float(hd);
+    const int wm2 = ws - 2;
+    const int hm2 = hs - 2;
+    std::vector<int> xp(static_cast<size_t>(wd)), xf(static_cast<size_t>(wd));
+    for (int j = 0; j < wd; ++j) {
+        const int xpm = int(scx * float(j));
+        xp[j] = xpm >> 4;
+        xf[j] = xpm & 0x0f;
+    }
+    const int wpls = pixGetWpl(gray);
+    const int wpld = pixGetWpl(out);
+    const l_uint32 *datas = pixGetData(gray);
+    l_uint32 *datad = pixGetData(out);
+    // A source row interpolated across once for every destination column: 16 x the
+    // value, (16 - xf) x left + xf x right; the last column has no right neighbour and
+    // repeats itself. Rows then mix by yf; the last row has no row below and repeats.
+    std::vector<uint8_t> source(static_cast<size_t>(ws));
+    auto across = [&](int y, std::vector<int32_t> &h) {
+        const l_uint32 *line = datas + size_t(y) * wpls;
+        for (int x = 0; x < ws; ++x)
+            source[x] = uint8_t(GET_DATA_BYTE(line, x));
+        for (int j = 0; j < wd; ++j) {
+            const int x = xp[j];
+            const int right = x <= wm2 ? source[x + 1] : source[x];
+            h[j] = (16 - xf[j]) * source[x] + xf[j] * right;
+        }
+    };
+    std::vector<int32_t> top(static_cast<size_t>(wd)), below(static_cast<size_t>(wd));
+    std::vector<uint8_t> row(size_t(4 * wpld), 0);
+    int loaded = -1;
+    for (int i = 0; i < hd; ++i) {
+        const int ypm = int(scy * float(i));
+        const int yp = ypm >> 4;
+        const int yf = ypm & 0x0f;
+        if (yp != loaded) {
+            if (yp == loaded + 1 && loaded >= 0 && loaded <= hm2)
+                top.swap(below); // the row below is the next row's top
+            else
+                across(yp, top);
+            if (yp <= hm2)
+                across(yp + 1, below);
+            else
+                below = top;
+            loaded = yp;
+        }
+        const int32_t *__restrict t = top.data();
+        const int32_t *__restrict b = below.data();
+        uint8_t *__restrict r = row.data();
+        for (int j = 0; j < wd; ++j)
+            r[j] = uint8_t(((16 - yf) * t[j] + yf * b[j] + 128) >> 8);
+        bytesToWords(row.data(), wpld, datad + size_t(i) * wpld);
+    }
+    return out;
+}
+
 void stretchToWhite(Pix *gray, int maxval)
 {
     if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray))

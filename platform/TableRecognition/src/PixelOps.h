@@ -41,6 +41,11 @@ Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight);
 // pixDilateGray(gray, hsize, vsize) gives it (even sizes grow by one). A new picture.
 Pix *dilateGrey(Pix *gray, int hsize, int vsize);
 
+// pixScale(gray, scale, scale) of an 8 bpp picture. Enlargements of 1.4 and more are
+// linear interpolation alone, computed here with a table of source columns; the other
+// scales are Leptonica's own.
+Pix *scaleGrey(Pix *gray, float scale);
+
 // pixGammaTRC(gray, gray, 1.0, 0, maxval) in place: levels stretched so that maxval
 // and lighter become white.
 void stretchToWhite(Pix *gray, int maxval);

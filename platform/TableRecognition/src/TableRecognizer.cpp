@@ -6,6 +6,7 @@
 #include "OcrEnginePool.h"
 #include "PictureCleaning.h"
 #include "PictureReading.h"
+#include "PixelOps.h"
 #include "TableLanguages.h"
 #include "TableLayout.h"
 #include "TextLayerMatch.h"
@@ -98,7 +99,7 @@ RecognitionError prepareWorkingPicture(PixPtr gray, const GlyphMeasure &measure,
         scale = 1.0;
     if (double(w) * h * scale * scale > double(t.maxWorkingPixels))
         scale = std::sqrt(double(t.maxWorkingPixels) / (double(w) * h));
-    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : pixScale(gray.get(), float(scale), float(scale)));
+    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : scaleGrey(gray.get(), float(scale)));
     gray.reset();
     if (!work)
         return RecognitionError::PictureTooLarge;

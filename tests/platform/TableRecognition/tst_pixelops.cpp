@@ -76,6 +76,7 @@ private slots:
     void greyHistogramBinsStopAtFloatLimit();
     void greyDilationMatches();
     void stretchToWhiteMatches();
+    void greyScalingMatches();
 };
 
 void TstPixelOps::brickMorphologyMatches_data()
@@ -217,6 +218,24 @@ void TstPixelOps::stretchToWhiteMatches()
         PixPtr got(pixCopy(nullptr, grey.get()));
         stretchToWhite(got.get(), paper);
         QVERIFY(samePixels(expected.get(), got.get()));
+    }
+}
+
+void TstPixelOps::greyScalingMatches()
+{
+    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {97, 61}, {256, 17}}) {
+        const PixPtr grey = randomGrey(w, h, quint32(3 * w + h));
+        pixSetResolution(grey.get(), 150, 150);
+        for (const float scale : {0.3f, 0.8f, 1.2f, 1.3333f, 1.4f, 1.5f, 1.7f, 2.0f, 2.5f, 3.0f, 3.3f, 4.0f}) {
+            PixPtr expected(pixScale(grey.get(), scale, scale));
+            PixPtr got(scaleGrey(grey.get(), scale));
+            if (!expected) { // too small to shrink
+                QVERIFY(!got);
+                continue;
+            }
+            QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("%1x%2 at %3").arg(w).arg(h).arg(scale)));
+            QCOMPARE(pixGetXRes(got.get()), pixGetXRes(expected.get()));
+        }
     }
 }
 
