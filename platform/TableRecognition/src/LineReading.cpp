@@ -14,14 +14,11 @@ bool startsWithBullet(Pix *line, double glyph)
     PixPtr binary(pixThresholdToBinary(line, t < 0 ? 128 : t));
     if (!binary)
         return false;
-    BOXA *boxes = pixConnComp(binary.get(), nullptr, 8);
-    if (!boxes)
-        return false;
-    const int n = boxaGetCount(boxes);
+    const std::vector<LayoutBox> boxes = componentBoxes(binary.get());
+    const int n = int(boxes.size());
     int first = -1, fx = 0, fy = 0, fw = 0, fh = 0;
     for (int i = 0; i < n; ++i) {
-        l_int32 x, y, w, h;
-        boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
+        const int x = boxes[i].x0, y = boxes[i].y0, w = boxes[i].width(), h = boxes[i].height();
         if (std::max(w, h) < 0.15 * glyph)
             continue; // a speck
         if (first < 0 || x < fx) {
@@ -31,12 +28,10 @@ bool startsWithBullet(Pix *line, double glyph)
     }
     int next = 1 << 30;
     for (int i = 0; i < n && first >= 0; ++i) {
-        l_int32 x, y, w, h;
-        boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
+        const int x = boxes[i].x0, w = boxes[i].width(), h = boxes[i].height();
         if (i != first && std::max(w, h) >= 0.15 * glyph && x >= fx + fw)
             next = std::min(next, x);
     }
-    boxaDestroy(&boxes);
     if (first < 0 || fh < 0.25 * glyph || fh > 1.5 * glyph || fw < 0.7 * fh || fw > 1.4 * fh
         || next - (fx + fw) < 0.25 * glyph)
         return false;
