@@ -1,4 +1,5 @@
 #include "LayoutStages.h"
+#include "PixelOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,19 +8,7 @@ namespace gridlift {
 
 std::vector<LayoutBox> componentBoxes(Pix *binary)
 {
-    std::vector<LayoutBox> boxes;
-    BOXA *boxa = pixConnCompBB(binary, 8);
-    if (!boxa)
-        return boxes;
-    const int n = boxaGetCount(boxa);
-    boxes.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        l_int32 x, y, w, h;
-        boxaGetBoxGeometry(boxa, i, &x, &y, &w, &h);
-        boxes.push_back({x, y, x + w, y + h});
-    }
-    boxaDestroy(&boxa);
-    return boxes;
+    return connectedBoxes(binary);
 }
 
 double median(std::vector<double> v)
@@ -133,11 +122,8 @@ std::vector<bool> columnsWithInk(Pix *binary)
 
 int darkThreshold(Pix *gray)
 {
-    NUMA *hist = pixGetGrayHistogram(gray, 1);
-    if (!hist)
-        return -1;
     double counts[256];
-    const double total = histogramCounts(hist, counts);
+    const double total = greyHistogram(gray, counts);
     int lo = 255;
     int hi = 0;
     // Ignore the darkest and brightest thousandth so a few noisy pixels do not count as contrast.
@@ -188,20 +174,17 @@ int darkThreshold(Pix *gray)
 
 int paperLevel(Pix *gray)
 {
-    NUMA *hist = pixGetGrayHistogram(gray, 1);
-    if (!hist)
+    double counts[256];
+    if (greyHistogram(gray, counts) < 0)
         return 255;
     int best = 255;
-    l_float32 bestCount = -1;
+    double bestCount = -1;
     for (int i = 100; i < 256; ++i) {
-        l_float32 v = 0;
-        numaGetFValue(hist, i, &v);
-        if (v > bestCount) {
-            bestCount = v;
+        if (counts[i] > bestCount) {
+            bestCount = counts[i];
             best = i;
         }
     }
-    numaDestroy(&hist);
     return best;
 }
 

@@ -273,57 +273,55 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, const ReadingTuning &t)
     return out;
 }
 
+double readingWork(const LineJobs &lines, const ReadingTuning &t)
+{
+    const double typical = t.typicalLineWidth * t.targetGlyphHeightPx;
+    double work = 0;
+    for (const OcrEnginePool::Line &job : lines.jobs) {
+        const int width = job.image ? pixGetWidth(job.image) - 2 * t.linePaddingPx : 0;
+        work += std::max(1.0, width / typical);
+    }
+    return work;
+}
+
 void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
                std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel, const ReadingTuning &t)
 {
     const std::vector<OcrEnginePool::Line> &jobs = lines.jobs;
-    std::vector<OcrEnginePool::Line> batch;
-    for (size_t i : which)
-        batch.push_back(jobs[i]);
-    std::vector<OcrEnginePool::Text> first = pool.recognise(batch, cancel);
-    for (size_t k = 0; k < which.size() && k < first.size(); ++k)
-        texts[which[k]] = first[k];
-    if (cancel && *cancel)
-        return;
-    std::vector<OcrEnginePool::Line> retry;
-    std::vector<size_t> retryIndex;
-    for (size_t i : which) {
-        if (texts[i].text.empty()) {
-            OcrEnginePool::Line job = jobs[i];
-            job.pageSegMode = pixGetWidth(job.image) < t.singleCharacterWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx ? 10 : 8;
-            retry.push_back(job);
-            retryIndex.push_back(i);
-        }
-    }
-    if (!retry.empty()) {
-        std::vector<OcrEnginePool::Text> second = pool.recognise(retry, cancel);
-        for (size_t k = 0; k < retry.size() && k < second.size(); ++k)
-            texts[retryIndex[k]] = second[k];
-    }
-    if (cancel && *cancel)
-        return;
-    std::vector<PixPtr> larger;
-    retry.clear();
-    retryIndex.clear();
-    for (size_t i : which) {
-        if (texts[i].text.empty() || texts[i].confidence >= t.rereadBelowConfidence)
-            continue;
-        PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
-        if (!big)
-            continue;
-        OcrEnginePool::Line job = jobs[i];
-        job.image = big.get();
-        retry.push_back(job);
-        retryIndex.push_back(i);
-        larger.push_back(std::move(big));
-    }
-    if (!retry.empty()) {
-        std::vector<OcrEnginePool::Text> second = pool.recognise(retry, cancel);
-        for (size_t k = 0; k < retry.size() && k < second.size(); ++k) {
-            if (!second[k].text.empty() && second[k].confidence > texts[retryIndex[k]].confidence)
-                texts[retryIndex[k]] = second[k];
-        }
-    }
+    // Every line's readings follow one another on one engine, so no engine waits for the
+    // others between the passes; the widest lines, which take longest, start first.
+    std::vector<size_t> order = which;
+    auto width = [&](size_t i) { return jobs[i].image ? pixGetWidth(jobs[i].image) : 0; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return width(a) > width(b); });
+    pool.forEach(
+        order.size(),
+        [&](size_t k, const OcrEnginePool::Reader &read) {
+            const size_t i = order[k];
+            OcrEnginePool::Text text = read(jobs[i]);
+            if (cancel && *cancel)
+                return;
+            // An empty line read again as one word, or one character when it is that narrow.
+            if (text.text.empty()) {
+                OcrEnginePool::Line job = jobs[i];
+                job.pageSegMode = width(i) < t.singleCharacterWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx ? 10 : 8;
+                text = read(job);
+                if (cancel && *cancel)
+                    return;
+            }
+            // A line read with low confidence is read again larger; the more confident reading stays.
+            if (!text.text.empty() && text.confidence < t.rereadBelowConfidence) {
+                PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
+                if (big) {
+                    OcrEnginePool::Line job = jobs[i];
+                    job.image = big.get();
+                    const OcrEnginePool::Text larger = read(job);
+                    if (!larger.text.empty() && larger.confidence > text.confidence)
+                        text = larger;
+                }
+            }
+            texts[i] = text;
+        },
+        cancel);
 }
 
 void restoreBullet(std::string &text)

@@ -37,6 +37,10 @@ struct LineJobs {
 
 LineJobs cropLines(Pix *work, const WorkGrid &grid, const ReadingTuning &t = kReadingTuning);
 
+// The time the lines take to read, in lines of a typical width (a line's reading time
+// grows with its width), for choosing how many engines to load.
+double readingWork(const LineJobs &lines, const ReadingTuning &t = kReadingTuning);
+
 // Reads the jobs listed in which into texts: a first reading, a single-word reading of
 // short lines that came back empty (a lone digit or sign), and a second reading at a
 // larger size of lines read with low confidence, keeping the more confident one.

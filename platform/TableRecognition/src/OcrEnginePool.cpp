@@ -135,32 +135,42 @@ int OcrEnginePool::preparedCount() const
     return int(m_engines.size());
 }
 
-std::vector<OcrEnginePool::Text> OcrEnginePool::recognise(const std::vector<Line> &lines,
-                                                         const std::atomic<bool> *cancel)
+namespace {
+
+OcrEnginePool::Text readOn(tesseract::TessBaseAPI *api, const OcrEnginePool::Line &line, const std::atomic<bool> *cancel)
 {
-    std::vector<Text> results(lines.size());
+    OcrEnginePool::Text result;
+    if (!line.image)
+        return result;
+    api->SetPageSegMode(static_cast<tesseract::PageSegMode>(line.pageSegMode));
+    api->SetImage(line.image);
+    api->SetSourceResolution(300);
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &cancelRequested;
+    monitor.cancel_this = const_cast<std::atomic<bool> *>(cancel);
+    if (api->Recognize(&monitor) != 0)
+        return result;
+    char *text = api->GetUTF8Text();
+    result.text = trimmedText(text);
+    delete[] text;
+    result.confidence = std::max(0, api->MeanTextConf()) / 100.0f;
+    api->Clear();
+    return result;
+}
+
+} // namespace
+
+void OcrEnginePool::forEach(size_t count, const std::function<void(size_t, const Reader &)> &task,
+                            const std::atomic<bool> *cancel)
+{
     std::atomic<size_t> next{0};
     auto work = [&](tesseract::TessBaseAPI *api) {
+        const Reader read = [api, cancel](const Line &line) { return readOn(api, line, cancel); };
         for (;;) {
-            const size_t i = next.fetch_add(1);
-            if (i >= lines.size() || (cancel && cancel->load()))
+            const size_t k = next.fetch_add(1);
+            if (k >= count || (cancel && cancel->load()))
                 return;
-            const Line &line = lines[i];
-            if (!line.image)
-                continue;
-            api->SetPageSegMode(static_cast<tesseract::PageSegMode>(line.pageSegMode));
-            api->SetImage(line.image);
-            api->SetSourceResolution(300);
-            tesseract::ETEXT_DESC monitor;
-            monitor.cancel = &cancelRequested;
-            monitor.cancel_this = const_cast<std::atomic<bool> *>(cancel);
-            if (api->Recognize(&monitor) != 0)
-                continue;
-            char *text = api->GetUTF8Text();
-            results[i].text = trimmedText(text);
-            delete[] text;
-            results[i].confidence = std::max(0, api->MeanTextConf()) / 100.0f;
-            api->Clear();
+            task(k, read);
         }
     };
     // Each engine joins as soon as it is loaded; the first is waited for.
@@ -177,6 +187,14 @@ std::vector<OcrEnginePool::Text> OcrEnginePool::recognise(const std::vector<Line
         work(&m_engines.front()->api);
     for (std::thread &t : threads)
         t.join();
+}
+
+std::vector<OcrEnginePool::Text> OcrEnginePool::recognise(const std::vector<Line> &lines,
+                                                         const std::atomic<bool> *cancel)
+{
+    std::vector<Text> results(lines.size());
+    forEach(
+        lines.size(), [&](size_t i, const Reader &read) { results[i] = read(lines[i]); }, cancel);
     return results;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -46,6 +47,15 @@ public:
 
     // Recognises the lines on the prepared engines; stops early when cancel becomes true.
     std::vector<Text> recognise(const std::vector<Line> &lines, const std::atomic<bool> *cancel);
+
+    // Reads one line on the engine a task runs on.
+    using Reader = std::function<Text(const Line &)>;
+    // Runs task(k, read) for every k in [0, count), in that order of starting, each on
+    // one engine as one is free; every prepared engine joins as soon as it is loaded.
+    // A task's readings stay on its engine, so a task may read, look and read again
+    // without waiting for the other tasks. Stops starting tasks when cancel becomes true.
+    void forEach(size_t count, const std::function<void(size_t, const Reader &)> &task,
+                 const std::atomic<bool> *cancel);
 
 private:
     struct Engine;

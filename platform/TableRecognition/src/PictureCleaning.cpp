@@ -1,6 +1,7 @@
 #include "PictureCleaning.h"
 
 #include "LayoutStages.h"
+#include "PixelOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,10 @@ int whitenPaper(Pix *gray, const ReadingTuning &t)
 {
     // The paper is the lightest tone that covers a good part of the picture: shading is
     // darker than the paper it is printed on, and white specks of noise are few.
-    NUMA *hist = pixGetGrayHistogram(gray, 1);
-    if (!hist)
-        return 255;
     double counts[256];
-    const double total = histogramCounts(hist, counts);
+    const double total = greyHistogram(gray, counts);
+    if (total < 0)
+        return 255;
     int lightest = 255;
     for (double acc = 0; lightest > 0; --lightest) {
         acc += counts[lightest];
@@ -30,7 +30,7 @@ int whitenPaper(Pix *gray, const ReadingTuning &t)
     }
     if (paper >= 255 || paper < t.minPaperLevel)
         return paper;
-    pixGammaTRC(gray, gray, 1.0f, 0, paper);
+    stretchToWhite(gray, paper);
     return paper;
 }
 
@@ -44,8 +44,7 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     if (!ink)
         return 0;
     const int size = std::max(1, int(t.maxSpeck * g));
-    l_int32 changed = 0;
-    PixPtr specks(pixSelectBySize(ink.get(), size, size, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, &changed));
+    PixPtr specks(selectSmallComponents(ink.get(), size, size));
     if (!specks)
         return 0;
     PixPtr marks(pixSubtract(nullptr, ink.get(), specks.get()));
@@ -54,14 +53,14 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     // of the scan is noise unless it touches a mark; a larger one may be a period beside
     // its letter or an accent above it.
     const int pixelSpeck = std::min(size, int(std::ceil(t.maxPixelSpeck * pixelSize)));
-    PixPtr tiny(pixSelectBySize(specks.get(), pixelSpeck, pixelSpeck, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, &changed));
+    PixPtr tiny(selectSmallComponents(specks.get(), pixelSpeck, pixelSpeck));
     PixPtr kept;
     {
         const int along = 2 * std::max(1, int(t.speckReachAlong * g)) + 1;
         const int across = 2 * std::max(1, int(t.speckReachAcross * g)) + 1;
         const int touch = 2 * std::max(1, int(t.pixelSpeckReach * g)) + 1;
-        PixPtr near(pixDilateBrick(nullptr, marks.get(), along, across));
-        PixPtr touching(pixDilateBrick(nullptr, marks.get(), touch, touch));
+        PixPtr near(dilateBrick(nullptr, marks.get(), along, across));
+        PixPtr touching(dilateBrick(nullptr, marks.get(), touch, touch));
         PixPtr larger(pixSubtract(nullptr, specks.get(), tiny.get()));
         PixPtr seeds(pixAnd(nullptr, larger.get(), near.get()));
         PixPtr tinySeeds(pixAnd(nullptr, tiny.get(), touching.get()));
@@ -73,7 +72,7 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
         return 0;
     PixPtr noise(pixSubtract(nullptr, specks.get(), kept.get()));
     const int reach = 2 * (size + 2) + 1;
-    PixPtr around(pixDilateGray(gray, reach, reach));
+    PixPtr around(dilateGrey(gray, reach, reach));
     if (!around)
         return 0;
     if (shadeBelow > 0) {
@@ -124,7 +123,7 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     if (count == 0)
         return 0;
     // The blob's soft edge goes with it; paper or shading around it takes its place.
-    pixDilateBrick(noise.get(), noise.get(), 3, 3);
+    dilateBrick(noise.get(), noise.get(), 3, 3);
     pixCombineMasked(gray, around.get(), noise.get());
     return count;
 }

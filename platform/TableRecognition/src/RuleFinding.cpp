@@ -1,4 +1,5 @@
 #include "LayoutStages.h"
+#include "PixelOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,10 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     const int vLen = std::max(t.minVerticalRulePx, int(t.minVerticalRule * g));
     const int maxThick = std::max(t.maxRuleThicknessPx, int(t.maxRuleThickness * g));
     PixPtr ink(pixThresholdToBinary(gray, std::max(threshold, paper - t.paleRuleBelowPaper)));
-    PixPtr hMask(pixOpenBrick(nullptr, ink.get(), hLen, 1));
-    PixPtr vMask(pixOpenBrick(nullptr, ink.get(), 1, vLen));
-    pixCloseBrick(hMask.get(), hMask.get(), 5, 1);
-    pixCloseBrick(vMask.get(), vMask.get(), 1, 5);
+    PixPtr hMask(openBrick(nullptr, ink.get(), hLen, 1));
+    PixPtr vMask(openBrick(nullptr, ink.get(), 1, vLen));
+    closeBrick(hMask.get(), hMask.get(), 5, 1);
+    closeBrick(vMask.get(), vMask.get(), 1, 5);
     // A run along a line of bold letters (their tops or a serif line) has letter ink
     // just above and below it over much of its length; a rule has clear paper on at
     // least one side.
@@ -96,7 +97,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     };
     // Shaded areas are what stays after opening with a brick thicker than a line;
     // taking them out keeps a line that touches shading a line of its own.
-    PixPtr blocks(pixOpenBrick(nullptr, hMask.get(), hLen, maxThick + 1));
+    PixPtr blocks(openBrick(nullptr, hMask.get(), hLen, maxThick + 1));
     std::vector<LayoutBox> thinLines;
     if (blocks) {
         for (const LayoutBox &b : componentBoxes(blocks.get())) {
@@ -115,7 +116,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
             vSegs.push_back({double(b.x0), b.y0, b.y1});
             vSegs.push_back({double(b.x1 - 1), b.y0, b.y1});
         }
-        PixPtr grown(pixDilateBrick(nullptr, blocks.get(), 3, 3));
+        PixPtr grown(dilateBrick(nullptr, blocks.get(), 3, 3));
         pixSubtract(hMask.get(), hMask.get(), grown.get());
         pixSubtract(vMask.get(), vMask.get(), grown.get());
         blocks.reset();
@@ -177,8 +178,8 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     }
     // Lines that border shading are still in the glyph ink: find them there as well.
     {
-        PixPtr hb(pixOpenBrick(nullptr, bin.get(), hLen, 1));
-        PixPtr vb(pixOpenBrick(nullptr, bin.get(), 1, vLen));
+        PixPtr hb(openBrick(nullptr, bin.get(), hLen, 1));
+        PixPtr vb(openBrick(nullptr, bin.get(), 1, vLen));
         for (const LayoutBox &b : componentBoxes(hb.get())) {
             if (b.height() <= maxThick && !throughText(bin.get(), b)) {
                 hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
@@ -198,7 +199,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
             }
         }
         PixPtr lines(pixOr(nullptr, hb.get(), vb.get()));
-        PixPtr grown(pixDilateBrick(nullptr, lines.get(), 3, 3));
+        PixPtr grown(dilateBrick(nullptr, lines.get(), 3, 3));
         pixSubtract(bin.get(), bin.get(), grown.get());
         pixSetMasked(gray, grown.get(), 255);
     }

@@ -1,4 +1,5 @@
 #include "LayoutStages.h"
+#include "PixelOps.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ void invertShading(Pix *gray, double g, int threshold, int paper, const LayoutTu
         PixPtr dark(pixThresholdToBinary(gray, level));
         // Opening with a brick larger than any stroke keeps only solid areas, even
         // where they touch lines or each other.
-        PixPtr solid(pixOpenBrick(nullptr, dark.get(), int(t.shadeBrickWidth * g), int(t.shadeBrickHeight * g)));
+        PixPtr solid(openBrick(nullptr, dark.get(), int(t.shadeBrickWidth * g), int(t.shadeBrickHeight * g)));
         dark.reset();
         for (const LayoutBox &b : componentBoxes(solid.get())) {
             if (b.width() < t.minShadeWidth * g || b.height() < t.minShadeHeight * g)
@@ -37,7 +38,7 @@ void invertShading(Pix *gray, double g, int threshold, int paper, const LayoutTu
                     // The opening left notches around the text; growing it by the same brick
                     // takes the text back in.
                     PixPtr opened(pixClipRectangle(solid.get(), box, nullptr));
-                    PixPtr part(opened ? pixDilateBrick(nullptr, opened.get(), int(t.shadeBrickWidth * g) + 1, int(t.shadeBrickHeight * g) + 1)
+                    PixPtr part(opened ? dilateBrick(nullptr, opened.get(), int(t.shadeBrickWidth * g) + 1, int(t.shadeBrickHeight * g) + 1)
                                        : nullptr);
                     PixPtr holes(part ? pixHolesByFilling(part.get(), 4) : nullptr);
                     if (holes)
@@ -91,7 +92,7 @@ void invertShading(Pix *gray, double g, int threshold, int paper, const LayoutTu
                         // is left to the rules drawn round it.
                         if (shaped) {
                             PixPtr padded(pixAddBorder(area.get(), 2, 0));
-                            PixPtr inner(pixErodeBrick(nullptr, padded.get(), 5, 5));
+                            PixPtr inner(erodeBrick(nullptr, padded.get(), 5, 5));
                             PixPtr edge(pixSubtract(nullptr, padded.get(), inner.get()));
                             PixPtr outline(pixRemoveBorder(edge.get(), 2));
                             pixSetMasked(inverted.get(), outline.get(), 0);

@@ -6,6 +6,7 @@
 #include "OcrEnginePool.h"
 #include "PictureCleaning.h"
 #include "PictureReading.h"
+#include "PixelOps.h"
 #include "TableLanguages.h"
 #include "TableLayout.h"
 #include "TextLayerMatch.h"
@@ -64,35 +65,45 @@ struct WorkingPicture {
     double glyph = 0;   // glyph height in the input picture's pixels
     double scale = 1.0; // working pixels per input pixel
     double skewDegrees = 0.0;
-    int letters = 0;    // letter-sized components, for guessing the work ahead
 };
 
-// Cleaned of specks and skew whatever the picture's origin: a scan inside a PDF often
-// carries a text layer of its own (a searchable scan), and is as noisy and turned as
-// any scan.
-RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const ReadingTuning &t = kReadingTuning)
+// The glyph height of the input picture, measured on a reduced copy.
+struct GlyphMeasure {
+    double glyph = 0; // in the input picture's pixels
+    int letters = 0;  // letter-sized components, for guessing the work ahead
+};
+
+RecognitionError measureGlyphs(Pix *gray, GlyphMeasure &out, const ReadingTuning &t = kReadingTuning)
+{
+    const int w = pixGetWidth(gray);
+    const int h = pixGetHeight(gray);
+    const double reduce = std::min(1.0, t.glyphMeasureLongSidePx / std::max(w, h));
+    PixPtr small(reduce < 1.0 ? pixScale(gray, float(reduce), float(reduce)) : pixClone(gray));
+    const int level = darkThreshold(small.get());
+    if (level < 0)
+        return RecognitionError::NoTable;
+    PixPtr bin(pixThresholdToBinary(small.get(), level));
+    out.glyph = estimateGlyphHeight(bin.get(), &out.letters) / reduce;
+    if (out.glyph <= 0)
+        return RecognitionError::NoTable;
+    return RecognitionError::None;
+}
+
+// One resampling to the size the OCR likes, then the paper cleaned and the skew turned away,
+// whatever the picture's origin: a scan inside a PDF often carries a text layer of its own
+// (a searchable scan), and is as noisy and turned as any scan.
+RecognitionError prepareWorkingPicture(PixPtr gray, const GlyphMeasure &measure, WorkingPicture &out,
+                                       const ReadingTuning &t = kReadingTuning)
 {
     const int w = pixGetWidth(gray.get());
     const int h = pixGetHeight(gray.get());
-    // Glyph size on a reduced copy, then one resampling to the size the OCR likes.
-    const double reduce = std::min(1.0, t.glyphMeasureLongSidePx / std::max(w, h));
-    double glyph = 0;
-    {
-        PixPtr small(reduce < 1.0 ? pixScale(gray.get(), float(reduce), float(reduce)) : pixClone(gray.get()));
-        const int level = darkThreshold(small.get());
-        if (level < 0)
-            return RecognitionError::NoTable;
-        PixPtr bin(pixThresholdToBinary(small.get(), level));
-        glyph = estimateGlyphHeight(bin.get(), &out.letters) / reduce;
-    }
-    if (glyph <= 0)
-        return RecognitionError::NoTable;
+    const double glyph = measure.glyph;
     double scale = std::clamp(t.targetGlyphHeightPx / glyph, t.minScale, t.maxScale);
     if (std::abs(scale - 1.0) < t.keepScaleWithin)
         scale = 1.0;
     if (double(w) * h * scale * scale > double(t.maxWorkingPixels))
         scale = std::sqrt(double(t.maxWorkingPixels) / (double(w) * h));
-    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : pixScale(gray.get(), float(scale), float(scale)));
+    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : scaleGrey(gray.get(), float(scale)));
     gray.reset();
     if (!work)
         return RecognitionError::PictureTooLarge;
@@ -183,18 +194,23 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         return RecognitionError::NoTable;
 
     const auto prepStart = std::chrono::steady_clock::now();
+    GlyphMeasure measure;
+    if (const RecognitionError e = measureGlyphs(picture.gray.get(), measure); e != RecognitionError::None)
+        return e;
+    // More engines, loading alongside the working picture and the layout, where the
+    // text will keep them busy for longer than they take to load; one processor stays
+    // free for the picture's own work meanwhile.
+    const ReadingTuning &t = kReadingTuning;
+    const int lettersEngines = (measure.letters / t.lettersPerLine + t.linesPerEngine - 1) / t.linesPerEngine;
+    pool->prepare(std::min(lettersEngines, std::max(1, usableProcessors() - 1)));
     WorkingPicture work;
-    if (const RecognitionError e = prepareWorkingPicture(std::move(picture.gray), work);
+    if (const RecognitionError e = prepareWorkingPicture(std::move(picture.gray), measure, work);
         e != RecognitionError::None)
         return e;
     model.skewDegrees = work.skewDegrees;
     const double scale = work.scale;
     timings.prepareMs = msSince(prepStart);
     traceStage("picture-prepared");
-    // More engines, loading alongside the layout, where the text will keep them busy
-    // for longer than they take to load.
-    const ReadingTuning &t = kReadingTuning;
-    pool->prepare((work.letters / t.lettersPerLine + t.linesPerEngine - 1) / t.linesPerEngine);
     if (cancelled)
         return RecognitionError::Cancelled;
 
@@ -225,7 +241,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
 
     const auto ocrStart = std::chrono::steady_clock::now();
     const LineJobs lines = cropLines(work.pix.get(), grid);
-    pool->prepare(int((lines.size() + t.linesPerEngine - 1) / t.linesPerEngine));
+    pool->prepare(int(std::ceil(readingWork(lines) / t.linesPerEngine)));
     const auto initStart = std::chrono::steady_clock::now();
     if (!pool->waitFirst()) {
         pool.reset();

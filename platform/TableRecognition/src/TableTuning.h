@@ -154,6 +154,8 @@ struct ReadingTuning {
     double rereadScale = 1.33;
     double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character
     int linesPerEngine = 12;             // an engine loads in about the time another reads this many lines
+    double typicalLineWidth = 10.0;      // ... of this width (the text of a cell); a wider line counts as
+                                         // that many more, its reading time grows with its width
     int lettersPerLine = 6;              // letter-sized components per text line, to guess the lines ahead
 
     // Dashes of the lines the OCR reads (it reads an en dash as a hyphen)
