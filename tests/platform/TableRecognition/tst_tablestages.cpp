@@ -138,6 +138,7 @@ private slots:
     void typedDashesRuleTheHeader();
     void specksDroppedTypedDotsKept();
     void scanNoiseCleaned();
+    void noisePairsAreNotTypedDots();
     void gridFromRules();
     void gridFromWhitespace();
     void undrawnRowsInRuledColumns();
@@ -415,6 +416,48 @@ void TstTableStages::scanNoiseCleaned()
     QCOMPARE(fromScan.lines.bands.size(), fromPrint.lines.bands.size());
     for (size_t i = 0; i < fromScan.lines.bands.size(); ++i)
         QCOMPARE(fromScan.lines.bands[i].phrases.size(), fromPrint.lines.bands[i].phrases.size());
+}
+
+void TstTableStages::noisePairsAreNotTypedDots()
+{
+    // On a noisy scan two pixel-sized specks often lie side by side on one level, as the
+    // dots of ".." do; only dots of a period's size count as typed.
+    QVector<FixtureCell> cells = {
+        {0, 0, "Austria"}, {0, 1, "3.5"},
+        {1, 0, "Finland"}, {1, 1, ".."},
+    };
+    for (FixtureCell &c : cells)
+        c.pixelSize = 36; // a pixel of the scan is well under a period's size
+    const QImage print = drawTable({320, 160}, 2, cells, false).convertToFormat(QImage::Format_Grayscale8);
+    PixPtr clean = toPix(print);
+    const double g = glyphHeightOf(clean.get());
+    QVERIFY(g >= 20);
+    QImage scan = print;
+    const int gap = int(0.8 * g);
+    const QPoint pairs[] = {{20, 4}, {150, int(print.height()) - 8}};
+    for (const QPoint &p : pairs) {
+        for (int k = 0; k < 2; ++k) {
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx)
+                    scan.scanLine(p.y() + dy)[p.x() + k * gap + dx] = 20;
+            }
+        }
+    }
+    PixPtr noisy = toPix(scan);
+    QCOMPARE(removeSpecks(noisy.get(), g, 1.0), 4);
+
+    // The same pairs left in the glyph ink, beside a typed ".." of period-sized dots.
+    const int dot = int(std::ceil(0.2 * g));
+    std::vector<LayoutBox> glyphs = {{0, 0, int(g) / 2, int(g)}};
+    const std::vector<LayoutBox> typed = {{300, 10, 300 + dot, 10 + dot}, {300 + 2 * dot, 10, 300 + 3 * dot, 10 + dot}};
+    for (const LayoutBox &b : typed)
+        glyphs.push_back(b);
+    for (int k = 0; k < 2; ++k)
+        glyphs.push_back({100 + k * gap, 100, 102 + k * gap, 102});
+    const std::vector<LayoutBox> kept = dropIsolatedSpecks(glyphs, g);
+    QCOMPARE(int(kept.size()), 3);
+    QCOMPARE(kept[1].x0, typed[0].x0);
+    QCOMPARE(kept[2].x0, typed[1].x0);
 }
 
 void TstTableStages::gridFromRules()
