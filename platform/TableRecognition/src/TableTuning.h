@@ -40,6 +40,11 @@ struct LayoutTuning {
     double letterBandAroundRun = 0.12;   // the strips above and below a run checked for letter ink
     double letterInkBesideRun = 0.35;    // ink share on both sides that makes a run a line of bold letters
     float minRuleContrast = 20;          // a rule is this much darker than the lighter of its two sides
+    double shadeEdgeProbe = 0.1;         // the strip beside a shaded block's side, checked for what ends it:
+    int shadeEdgeContrast = 20;          // ... greys this far from the block's median are not its shading,
+    double paperBesideShadeShare = 0.8;  // ... lighter ones over this share of the strip are paper (or other shading),
+    double ruleBesideShadeShare = 0.8;   // ... darker ones over this share a rule or darker shading; less of
+                                         // either is the shading going on among letters
     double minShadedBlockHeight = 0.8;   // thinner thick runs are heavy rules, thicker ones shading
     double minMixedShare = 0.15;         // dark strokes and shading grey both over this share of a run: letters
     double stemMeetsRuleReach = 0.15;    // how near an upright stroke's end must come to a horizontal rule

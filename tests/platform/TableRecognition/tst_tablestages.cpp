@@ -7,6 +7,7 @@
 #include <PictureCleaning.h>
 #include <TableLayout.h>
 
+#include <QPainterPath>
 #include <QtTest>
 
 using namespace gridlift;
@@ -133,6 +134,7 @@ private slots:
     void rulesFound();
     void shadedHeaderTurnsDark();
     void lettersOnNoisyShadingAreNotRules();
+    void shadingBrokenByLettersHasNoEdgeThere();
     void textLines();
     void dotLeadersAreNotText();
     void typedDashesRuleTheHeader();
@@ -253,6 +255,41 @@ void TstTableStages::lettersOnNoisyShadingAreNotRules()
         for (const Band &b : s.lines.bands)
             QVERIFY2(r.pos < b.y0 + 2 || r.pos > b.y1 - 2, qPrintable(QString("rule at %1").arg(r.pos)));
     }
+}
+
+void TstTableStages::shadingBrokenByLettersHasNoEdgeThere()
+{
+    // Shaded label cells whose text nearly fills them, each letter in the light halo that
+    // blur and compression leave: the solid shading stops where the letters begin and
+    // end, but those places are inside the cell, not edges between cells.
+    QImage image(720, 200, QImage::Format_Grayscale8);
+    image.fill(255);
+    const QRect cell(20, 40, 640, 40);
+    const QRect below(20, 82, 640, 40);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(cell, QColor(205, 205, 205));
+    p.fillRect(below, QColor(205, 205, 205));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(34);
+    font.setBold(true);
+    const QString labels[] = {QStringLiteral("Carbon dioxide"), QStringLiteral("Methane (CH4)")};
+    const QRect rows[] = {cell, below};
+    for (int i = 0; i < 2; ++i) {
+        QPainterPath text;
+        text.addText(rows[i].x() + 10 + 60 * i, rows[i].bottom() - 7, font, labels[i]);
+        p.strokePath(text, QPen(QColor(238, 238, 238), 5));
+        p.fillPath(text, Qt::black);
+    }
+    p.end();
+    const Staged s = runStages(image);
+    const double tol = positionTolerance(s.g);
+    bool rightEdge = false;
+    for (const Rule &r : s.rules.vertical) {
+        QVERIFY2(r.pos < cell.left() + tol || r.pos > cell.right() - tol, qPrintable(QString("rule at %1").arg(r.pos)));
+        rightEdge = rightEdge || std::abs(r.pos - cell.right()) <= tol;
+    }
+    QVERIFY(rightEdge);
 }
 
 void TstTableStages::textLines()
