@@ -152,6 +152,11 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
         PixPtr grown(pixDilateBrick(nullptr, blocks.get(), 3, 3));
         pixSubtract(hMask.get(), hMask.get(), grown.get());
         pixSubtract(vMask.get(), vMask.get(), grown.get());
+        // What the blocks leave of the masks beside them (scraps of shading along their
+        // broken sides) is shorter than a line: opened away, it cannot join a rule that
+        // passes it into one component too wide for a rule.
+        pixOpenBrick(hMask.get(), hMask.get(), hLen, 1);
+        pixOpenBrick(vMask.get(), vMask.get(), 1, vLen);
         blocks.reset();
     }
     for (const LayoutBox &b : componentBoxes(hMask.get())) {
