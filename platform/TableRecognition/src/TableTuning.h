@@ -108,6 +108,8 @@ struct LayoutTuning {
     // Grid
     double maxRuleBitWidth = 0.5;        // tall and narrow components are bits of a rule, not text
     double sameLineOverlap = 0.3;        // glyphs overlapping this much of the smaller height share a line
+    double maxPunctuationGap = 0.4;      // a dot farther than this beyond a line's letters is a speck: the
+                                         // line (and its OCR crop) ends at the letters
     double maxLineGapInCell = 0.8;       // lines of one cell are at most this far apart (ruled rows keep
                                          // more space between their text and the line)
     double maxCellLineGapShare = 0.5;    // ... and closer than this share of the space across a drawn row line

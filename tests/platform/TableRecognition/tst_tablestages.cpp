@@ -141,6 +141,7 @@ private slots:
     void specksDroppedTypedDotsKept();
     void scanNoiseCleaned();
     void noisePairsAreNotTypedDots();
+    void speckAlongLineDoesNotStretchIt();
     void gridFromRules();
     void gridFromWhitespace();
     void undrawnRowsInRuledColumns();
@@ -495,6 +496,33 @@ void TstTableStages::noisePairsAreNotTypedDots()
     QCOMPARE(int(kept.size()), 3);
     QCOMPARE(kept[1].x0, typed[0].x0);
     QCOMPARE(kept[2].x0, typed[1].x0);
+}
+
+void TstTableStages::speckAlongLineDoesNotStretchIt()
+{
+    // A speck of the scan a little way after a word, near enough to stay as punctuation
+    // might: the cell's line still ends at the word, so the OCR is given no paper and
+    // speck beyond it to read as ":" or ".".
+    const QVector<FixtureCell> cells = {{0, 0, "Benzene"}, {0, 1, "120"}, {1, 0, "Toluene"}, {1, 1, "85"}};
+    const QImage print = drawTable({320, 160}, 2, cells, true).convertToFormat(QImage::Format_Grayscale8);
+    PixPtr clean = toPix(print);
+    const double g = glyphHeightOf(clean.get());
+    const TableLayoutResult plain = TableLayout().analyse(clean.get(), g);
+    QCOMPARE(plain.rows, 2);
+    const LayoutBox word = plain.cells.front().lines.front();
+    QImage scan = print;
+    const int size = std::max(3, int(0.2 * g));
+    const int x = word.x1 + int(0.6 * g);
+    const int y = word.cy() - size / 2;
+    for (int dy = 0; dy < size; ++dy) {
+        for (int dx = 0; dx < size; ++dx)
+            scan.scanLine(y + dy)[x + dx] = 30;
+    }
+    PixPtr noisy = toPix(scan);
+    const TableLayoutResult found = TableLayout().analyse(noisy.get(), g);
+    QCOMPARE(found.rows, 2);
+    QCOMPARE(int(found.cells.front().lines.size()), 1);
+    QCOMPARE(found.cells.front().lines.front().x1, word.x1);
 }
 
 void TstTableStages::gridFromRules()
