@@ -24,7 +24,8 @@ struct LineJobs {
     size_t size() const { return jobs.size(); }
 };
 
-LineJobs cropLines(Pix *work, const WorkGrid &grid, const ReadingTuning &t = kReadingTuning);
+// noisy: speck removal found the picture a noisy scan.
+LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy = false, const ReadingTuning &t = kReadingTuning);
 
 // Reads the jobs listed in which into texts: a first reading, a single-word reading of
 // short lines that came back empty (a lone digit or sign), and a second reading at a

@@ -63,6 +63,7 @@ struct WorkingPicture {
     double scale = 1.0; // working pixels per input pixel
     double skewDegrees = 0.0;
     int letters = 0;    // letter-sized components, for guessing the work ahead
+    int specks = 0;     // specks of scan noise removed
 };
 
 RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const ReadingTuning &t = kReadingTuning)
@@ -92,7 +93,7 @@ RecognitionError prepareWorkingPicture(PixPtr gray, WorkingPicture &out, const R
     if (!work)
         return RecognitionError::PictureTooLarge;
     whitenPaper(work.get(), t);
-    removeSpecks(work.get(), glyph * scale, scale, t);
+    out.specks = removeSpecks(work.get(), glyph * scale, scale, t);
     {
         const int level = darkThreshold(work.get());
         if (level < 0)
@@ -220,7 +221,9 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         return RecognitionError::Cancelled;
 
     const auto ocrStart = std::chrono::steady_clock::now();
-    const LineJobs lines = cropLines(work.pix.get(), grid);
+    // A noisy scan: specks not a few strays, but many for the text there is.
+    const bool noisy = work.specks > 0 && work.specks >= t.noisySpecksPerLetter * work.letters;
+    const LineJobs lines = cropLines(work.pix.get(), grid, noisy);
     pool->prepare(int((lines.size() + t.linesPerEngine - 1) / t.linesPerEngine));
     const auto initStart = std::chrono::steady_clock::now();
     if (!pool->waitFirst()) {

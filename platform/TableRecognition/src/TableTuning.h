@@ -151,6 +151,10 @@ struct ReadingTuning {
     int linePaddingPx = 10;              // blank margin around every text line handed to the OCR
     double minLineCropHeight = 1.6;      // a line of one short glyph gets a text line's height
     float darkLineMean = 110;            // a crop this dark on average is light text on dark: inverted
+    int cropPaperMargin = 24;            // greys this close to a crop's commonest (its paper) turn white,
+    int minCropPaperLevel = 128;         // ... when that is light at all, and grey or on a noisy scan
+    double noisySpecksPerLetter = 0.1;   // a scan with this many specks removed per letter is noisy: faint
+                                         // marks of them stay on its paper (a clean print shows a few strays)
     float rereadBelowConfidence = 0.90f; // lines read with less confidence are read again, larger
     double rereadScale = 1.33;
     double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character

@@ -3,11 +3,13 @@
 #include "TableFixture.h"
 
 #include <GridRevisions.h>
+#include <LineReading.h>
 #include <LayoutStages.h>
 #include <PictureCleaning.h>
 #include <TableLayout.h>
 
 #include <QPainterPath>
+#include <numeric>
 #include <QtTest>
 
 using namespace gridlift;
@@ -142,6 +144,7 @@ private slots:
     void scanNoiseCleaned();
     void noisePairsAreNotTypedDots();
     void speckAlongLineDoesNotStretchIt();
+    void cropPaperTurnsWhite();
     void gridFromRules();
     void gridFromWhitespace();
     void undrawnRowsInRuledColumns();
@@ -523,6 +526,85 @@ void TstTableStages::speckAlongLineDoesNotStretchIt()
     QCOMPARE(found.rows, 2);
     QCOMPARE(int(found.cells.front().lines.size()), 1);
     QCOMPARE(found.cells.front().lines.front().x1, word.x1);
+}
+
+void TstTableStages::cropPaperTurnsWhite()
+{
+    // The OCR thresholds each crop itself: shading behind a line, or the faint marks speck
+    // removal leaves on a noisy scan's paper, must reach it as white paper. A clean print's
+    // crops are left as they are.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Total", 1, 1, QColor(200, 200, 200)}, {0, 1, "120"},
+        {1, 0, "Finland"}, {1, 1, "85"},
+    };
+    const QImage print = drawTable({300, 160}, 2, cells, false).convertToFormat(QImage::Format_Grayscale8);
+    PixPtr gray = toPix(print);
+    const TableLayoutResult found = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
+    QCOMPARE(found.rows, 2);
+    const WorkGrid grid = workGridFromLayout(found);
+    // A faint mark on the paper of the second row's label, inside its line's box.
+    PixPtr marked = toPix(print);
+    const LayoutCell *label = nullptr;
+    for (const LayoutCell &c : grid.cells) {
+        if (c.row == 1 && c.col == 0)
+            label = &c;
+    }
+    QVERIFY(label && !label->lines.empty());
+    const LayoutBox line = label->lines.front();
+    int mx = -1, my = -1;
+    for (int y = line.y0 + 2; y < line.y1 - 2 && mx < 0; ++y) {
+        for (int x = line.x0 + 2; x < line.x1 - 2 && mx < 0; ++x) {
+            bool paper = true;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx)
+                    paper = paper && print.constScanLine(y + dy)[x + dx] == 255;
+            }
+            if (paper)
+                mx = x, my = y;
+        }
+    }
+    QVERIFY(mx >= 0);
+    pixSetPixel(marked.get(), mx, my, 232);
+    // The grey histogram of the crop of the first column's line in the row.
+    auto histogram = [&](const LineJobs &jobs, int row) {
+        std::vector<int> counts(256, 0);
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const WorkCell &c = grid.cells[jobs.owner[i].first];
+            if (c.row != row || c.col != 0)
+                continue;
+            Pix *crop = jobs.jobs[i].image;
+            for (int y = 0; y < int(pixGetHeight(crop)); ++y) {
+                for (int x = 0; x < int(pixGetWidth(crop)); ++x) {
+                    l_uint32 v = 0;
+                    pixGetPixel(crop, x, y, &v);
+                    ++counts[v];
+                }
+            }
+        }
+        return counts;
+    };
+    // The label's crop from the marked picture against that from the print itself.
+    auto sameLabel = [&](bool noisy) {
+        const LineJobs a = cropLines(marked.get(), grid, noisy);
+        const LineJobs b = cropLines(gray.get(), grid, noisy);
+        for (size_t i = 0; i < a.size(); ++i) {
+            const WorkCell &c = grid.cells[a.owner[i].first];
+            if (c.row == 1 && c.col == 0) {
+                l_int32 same = 0;
+                pixEqual(a.jobs[i].image, b.jobs[i].image, &same);
+                return same != 0;
+            }
+        }
+        return false;
+    };
+    QVERIFY(!sameLabel(false));
+    QVERIFY(sameLabel(true));
+    const LineJobs clean = cropLines(marked.get(), grid, false);
+    // The shaded label's crop: the shading is white paper, the letters stay dark.
+    const std::vector<int> shaded = histogram(clean, 0);
+    QCOMPARE(int(std::max_element(shaded.begin(), shaded.end()) - shaded.begin()), 255);
+    QVERIFY(std::accumulate(shaded.begin() + 190, shaded.begin() + 211, 0) < shaded[255] / 20);
+    QVERIFY(std::accumulate(shaded.begin(), shaded.begin() + 100, 0) > 0);
 }
 
 void TstTableStages::gridFromRules()
