@@ -709,10 +709,12 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
             std::vector<int> &mine = cellGlyphs[root];
             std::sort(mine.begin(), mine.end(), [&](int a, int b) { return glyphs[a].y0 < glyphs[b].y0; });
             std::vector<LayoutBox> lines;
+            std::vector<std::vector<int>> members;
             for (int k : mine) {
                 const LayoutBox &b = glyphs[k];
                 bool placed = false;
-                for (LayoutBox &l : lines) {
+                for (size_t li = 0; li < lines.size() && !placed; ++li) {
+                    LayoutBox &l = lines[li];
                     const int overlap = std::min(l.y1, b.y1) - std::max(l.y0, b.y0);
                     if (overlap > t.sameLineOverlap * std::min(b.height(), l.height())
                         || (b.height() < t.markHeight * g && overlap > -t.markReach * g)) {
@@ -723,12 +725,38 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
                             l.y0 = std::min(l.y0, b.y0);
                             l.y1 = std::max(l.y1, b.y1);
                         }
+                        members[li].push_back(k);
                         placed = true;
-                        break;
                     }
                 }
-                if (!placed)
+                if (!placed) {
                     lines.push_back(b);
+                    members.push_back({k});
+                }
+            }
+            // A dot farther along the line than punctuation lies from its letters is a speck
+            // of the scan: the line ends at its letters, and the OCR gets no paper beyond.
+            for (size_t li = 0; li < lines.size(); ++li) {
+                const double speck = t.maxSpeck * g;
+                auto isSpeck = [&](int k) { return std::max(glyphs[k].width(), glyphs[k].height()) < speck; };
+                int x0 = 1 << 30, x1 = -1;
+                for (int k : members[li]) {
+                    if (!isSpeck(k)) {
+                        x0 = std::min(x0, glyphs[k].x0);
+                        x1 = std::max(x1, glyphs[k].x1);
+                    }
+                }
+                if (x1 < 0)
+                    continue;
+                const int reach = int(t.maxPunctuationGap * g);
+                for (int k : members[li]) {
+                    if (isSpeck(k) && glyphs[k].x1 >= x0 - reach && glyphs[k].x0 <= x1 + reach) {
+                        x0 = std::min(x0, glyphs[k].x0);
+                        x1 = std::max(x1, glyphs[k].x1);
+                    }
+                }
+                lines[li].x0 = x0;
+                lines[li].x1 = x1;
             }
             // Accents left alone join the nearest line.
             for (size_t i = 0; i < lines.size();) {

@@ -209,7 +209,7 @@ void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::
     }
 }
 
-LineJobs cropLines(Pix *work, const WorkGrid &grid, const ReadingTuning &t)
+LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTuning &t)
 {
     LineJobs out;
     std::vector<PixPtr> &crops = out.crops;
@@ -246,6 +246,22 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, const ReadingTuning &t)
             pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
             if (mean < t.darkLineMean)
                 pixInvert(clip.get(), clip.get());
+            // The crop's own paper (the commonest grey) made white, greys near it too, where
+            // it is shading or grey paper behind the line, or on a noisy scan, where speck
+            // removal leaves faint marks: the OCR's threshold of a line with little ink
+            // takes them for ink.
+            if (NUMA *hist = pixGetGrayHistogram(clip.get(), 1)) {
+                double counts[256];
+                histogramCounts(hist, counts);
+                int paper = 255;
+                for (int v = 255; v >= 0; --v) {
+                    if (counts[v] > counts[paper])
+                        paper = v;
+                }
+                const bool grey = paper < 255 - t.cropPaperMargin;
+                if ((grey || noisy) && paper >= t.minCropPaperLevel)
+                    pixGammaTRC(clip.get(), clip.get(), 1.0f, 0, paper - t.cropPaperMargin);
+            }
             // Where the line has ink, for judging how much of it a text layer covers.
             {
                 const int t = darkThreshold(clip.get());

@@ -35,7 +35,8 @@ struct LineJobs {
     size_t size() const { return jobs.size(); }
 };
 
-LineJobs cropLines(Pix *work, const WorkGrid &grid, const ReadingTuning &t = kReadingTuning);
+// noisy: speck removal found the picture a noisy scan.
+LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy = false, const ReadingTuning &t = kReadingTuning);
 
 // The time the lines take to read, in lines of a typical width (a line's reading time
 // grows with its width), for choosing how many engines to load.

@@ -96,14 +96,20 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     std::sort(dots.begin(), dots.end(), [](const LayoutBox &a, const LayoutBox &b) { return a.x0 < b.x0; });
     const double gap = kLayoutTuning.dotRowGap * g;
     const double levelTol = std::max(1.0, kLayoutTuning.dotRowLevel * g);
+    // A typed dot is at least a period's size (kLayoutTuning.minGlyphSize).
+    const double minDot = kLayoutTuning.minGlyphSize * g;
     auto inRow = [&](const LayoutBox &b) {
         const int size = std::max(b.width(), b.height());
+        if (size < minDot)
+            return false;
         int neighbours = 0;
         auto it = std::lower_bound(dots.begin(), dots.end(), b.x0 - gap - g,
                                    [](const LayoutBox &d, double x) { return d.x0 < x; });
         for (; it != dots.end() && it->x0 <= b.x1 + gap; ++it) {
             const LayoutBox &d = *it;
             const int other = std::max(d.width(), d.height());
+            if (other < minDot)
+                continue;
             const bool apart = d.x0 >= b.x1 ? d.x0 - b.x1 <= gap : b.x0 >= d.x1 && b.x0 - d.x1 <= gap;
             if (apart && std::abs(d.cy() - b.cy()) <= levelTol && 2 * std::min(size, other) >= std::max(size, other))
                 ++neighbours;

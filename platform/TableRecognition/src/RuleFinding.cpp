@@ -98,6 +98,38 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     // Shaded areas are what stays after opening with a brick thicker than a line;
     // taking them out keeps a line that touches shading a line of its own.
     PixPtr blocks(openBrick(nullptr, hMask.get(), hLen, maxThick + 1));
+    // A block's side is an edge where paper, other shading or a rule lies beside it; where
+    // its grey goes on among letters, the block ends only because the letters (with a
+    // light halo of blur or compression) broke the solid ink, inside the shaded cell.
+    const int probe = std::max(2, int(t.shadeEdgeProbe * g));
+    auto shadeGoesOn = [&](const LayoutBox &b, int x0, int x1) {
+        x0 = std::max(0, x0);
+        x1 = std::min(int(pixGetWidth(gray)), x1);
+        if (x1 <= x0)
+            return false;
+        BOX *inner = boxCreate(b.x0, b.y0, b.width(), b.height());
+        BOX *outer = boxCreate(x0, b.y0, x1 - x0, b.height());
+        PixPtr block(pixClipRectangle(gray, inner, nullptr));
+        PixPtr beyond(pixClipRectangle(gray, outer, nullptr));
+        boxDestroy(&inner);
+        boxDestroy(&outer);
+        l_uint32 shade = 0;
+        if (!block || !beyond || pixGetRankValue(block.get(), 1, 0.5f, &shade) != 0)
+            return false;
+        NUMA *hist = pixGetGrayHistogram(beyond.get(), 1);
+        if (!hist)
+            return false;
+        double counts[256];
+        const double total = histogramCounts(hist, counts);
+        double lighter = 0, darker = 0;
+        for (int v = 0; v < 256; ++v) {
+            if (v > int(shade) + t.shadeEdgeContrast)
+                lighter += counts[v];
+            else if (v < int(shade) - t.shadeEdgeContrast)
+                darker += counts[v];
+        }
+        return total > 0 && lighter < t.paperBesideShadeShare * total && darker < t.ruleBesideShadeShare * total;
+    };
     std::vector<LayoutBox> thinLines;
     if (blocks) {
         for (const LayoutBox &b : componentBoxes(blocks.get())) {
@@ -113,12 +145,19 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
                 continue;
             hSegs.push_back({double(b.y0), b.x0, b.x1});
             hSegs.push_back({double(b.y1 - 1), b.x0, b.x1});
-            vSegs.push_back({double(b.x0), b.y0, b.y1});
-            vSegs.push_back({double(b.x1 - 1), b.y0, b.y1});
+            if (!shadeGoesOn(b, b.x0 - probe, b.x0))
+                vSegs.push_back({double(b.x0), b.y0, b.y1});
+            if (!shadeGoesOn(b, b.x1, b.x1 + probe))
+                vSegs.push_back({double(b.x1 - 1), b.y0, b.y1});
         }
         PixPtr grown(dilateBrick(nullptr, blocks.get(), 3, 3));
         pixSubtract(hMask.get(), hMask.get(), grown.get());
         pixSubtract(vMask.get(), vMask.get(), grown.get());
+        // What the blocks leave of the masks beside them (scraps of shading along their
+        // broken sides) is shorter than a line: opened away, it cannot join a rule that
+        // passes it into one component too wide for a rule.
+        pixOpenBrick(hMask.get(), hMask.get(), hLen, 1);
+        pixOpenBrick(vMask.get(), vMask.get(), 1, vLen);
         blocks.reset();
     }
     for (const LayoutBox &b : componentBoxes(hMask.get())) {

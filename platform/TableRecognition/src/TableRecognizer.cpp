@@ -65,6 +65,7 @@ struct WorkingPicture {
     double glyph = 0;   // glyph height in the input picture's pixels
     double scale = 1.0; // working pixels per input pixel
     double skewDegrees = 0.0;
+    int specks = 0;     // specks of scan noise removed
 };
 
 // The glyph height of the input picture, measured on a reduced copy.
@@ -108,7 +109,7 @@ RecognitionError prepareWorkingPicture(PixPtr gray, const GlyphMeasure &measure,
     if (!work)
         return RecognitionError::PictureTooLarge;
     whitenPaper(work.get(), t);
-    removeSpecks(work.get(), glyph * scale, scale, t);
+    out.specks = removeSpecks(work.get(), glyph * scale, scale, t);
     const int level = darkThreshold(work.get());
     if (level < 0)
         return RecognitionError::NoTable;
@@ -240,7 +241,9 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         return RecognitionError::Cancelled;
 
     const auto ocrStart = std::chrono::steady_clock::now();
-    const LineJobs lines = cropLines(work.pix.get(), grid);
+    // A noisy scan: specks not a few strays, but many for the text there is.
+    const bool noisy = work.specks > 0 && work.specks >= t.noisySpecksPerLetter * measure.letters;
+    const LineJobs lines = cropLines(work.pix.get(), grid, noisy);
     pool->prepare(int(std::ceil(readingWork(lines) / t.linesPerEngine)));
     const auto initStart = std::chrono::steady_clock::now();
     if (!pool->waitFirst()) {

@@ -40,6 +40,11 @@ struct LayoutTuning {
     double letterBandAroundRun = 0.12;   // the strips above and below a run checked for letter ink
     double letterInkBesideRun = 0.35;    // ink share on both sides that makes a run a line of bold letters
     float minRuleContrast = 20;          // a rule is this much darker than the lighter of its two sides
+    double shadeEdgeProbe = 0.1;         // the strip beside a shaded block's side, checked for what ends it:
+    int shadeEdgeContrast = 20;          // ... greys this far from the block's median are not its shading,
+    double paperBesideShadeShare = 0.8;  // ... lighter ones over this share of the strip are paper (or other shading),
+    double ruleBesideShadeShare = 0.8;   // ... darker ones over this share a rule or darker shading; less of
+                                         // either is the shading going on among letters
     double minShadedBlockHeight = 0.8;   // thinner thick runs are heavy rules, thicker ones shading
     double minMixedShare = 0.15;         // dark strokes and shading grey both over this share of a run: letters
     double stemMeetsRuleReach = 0.15;    // how near an upright stroke's end must come to a horizontal rule
@@ -109,6 +114,8 @@ struct LayoutTuning {
     // Grid
     double maxRuleBitWidth = 0.5;        // tall and narrow components are bits of a rule, not text
     double sameLineOverlap = 0.3;        // glyphs overlapping this much of the smaller height share a line
+    double maxPunctuationGap = 0.4;      // a dot farther than this beyond a line's letters is a speck: the
+                                         // line (and its OCR crop) ends at the letters
     double maxLineGapInCell = 0.8;       // lines of one cell are at most this far apart (ruled rows keep
                                          // more space between their text and the line)
     double maxCellLineGapShare = 0.5;    // ... and closer than this share of the space across a drawn row line
@@ -150,6 +157,10 @@ struct ReadingTuning {
     int linePaddingPx = 10;              // blank margin around every text line handed to the OCR
     double minLineCropHeight = 1.6;      // a line of one short glyph gets a text line's height
     float darkLineMean = 110;            // a crop this dark on average is light text on dark: inverted
+    int cropPaperMargin = 24;            // greys this close to a crop's commonest (its paper) turn white,
+    int minCropPaperLevel = 128;         // ... when that is light at all, and grey or on a noisy scan
+    double noisySpecksPerLetter = 0.1;   // a scan with this many specks removed per letter is noisy: faint
+                                         // marks of them stay on its paper (a clean print shows a few strays)
     float rereadBelowConfidence = 0.90f; // lines read with less confidence are read again, larger
     double rereadScale = 1.33;
     double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character

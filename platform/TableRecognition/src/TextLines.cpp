@@ -58,13 +58,19 @@ std::vector<LayoutBox> dropIsolatedSpecks(std::vector<LayoutBox> glyphs, double 
             dots.push_back(int(i));
     }
     std::sort(dots.begin(), dots.end(), [&](int a, int b) { return glyphs[a].x0 < glyphs[b].x0; });
+    // A typed dot is at least a period's size; a smaller blob is a pixel of noise, which
+    // a like one happens to lie beside often enough on a noisy scan.
+    const double minDot = t.minGlyphSize * g;
     auto typedDots = [&](size_t at) {
         const LayoutBox &b = glyphs[dots[at]];
         const int size = std::max(b.width(), b.height());
+        if (size < minDot)
+            return false;
         for (size_t j = at + 1; j < dots.size() && glyphs[dots[j]].x0 <= b.x1 + t.dotRowGap * g; ++j) {
             const LayoutBox &c = glyphs[dots[j]];
             const int other = std::max(c.width(), c.height());
-            if (std::abs(c.cy() - b.cy()) <= t.dotRowLevel * g && 2 * std::min(size, other) >= std::max(size, other))
+            if (other >= minDot && std::abs(c.cy() - b.cy()) <= t.dotRowLevel * g
+                && 2 * std::min(size, other) >= std::max(size, other))
                 return true;
         }
         return false;

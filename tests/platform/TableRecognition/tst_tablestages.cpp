@@ -3,11 +3,14 @@
 #include "TableFixture.h"
 
 #include <GridRevisions.h>
+#include <LineReading.h>
 #include <LayoutStages.h>
 #include <LineReading.h>
 #include <PictureCleaning.h>
 #include <TableLayout.h>
 
+#include <QPainterPath>
+#include <numeric>
 #include <QtTest>
 
 using namespace gridlift;
@@ -135,12 +138,16 @@ private slots:
     void rulesFound();
     void shadedHeaderTurnsDark();
     void lettersOnNoisyShadingAreNotRules();
+    void shadingBrokenByLettersHasNoEdgeThere();
     void textLines();
     void dotLeadersAreNotText();
     void typedDashesRuleTheHeader();
     void specksDroppedTypedDotsKept();
     void speckPhraseOffTheBaselineDropped();
     void scanNoiseCleaned();
+    void noisePairsAreNotTypedDots();
+    void speckAlongLineDoesNotStretchIt();
+    void cropPaperTurnsWhite();
     void gridFromRules();
     void gridFromWhitespace();
     void undrawnRowsInRuledColumns();
@@ -260,6 +267,41 @@ void TstTableStages::lettersOnNoisyShadingAreNotRules()
         for (const Band &b : s.lines.bands)
             QVERIFY2(r.pos < b.y0 + 2 || r.pos > b.y1 - 2, qPrintable(QString("rule at %1").arg(r.pos)));
     }
+}
+
+void TstTableStages::shadingBrokenByLettersHasNoEdgeThere()
+{
+    // Shaded label cells whose text nearly fills them, each letter in the light halo that
+    // blur and compression leave: the solid shading stops where the letters begin and
+    // end, but those places are inside the cell, not edges between cells.
+    QImage image(720, 200, QImage::Format_Grayscale8);
+    image.fill(255);
+    const QRect cell(20, 40, 640, 40);
+    const QRect below(20, 82, 640, 40);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(cell, QColor(205, 205, 205));
+    p.fillRect(below, QColor(205, 205, 205));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(34);
+    font.setBold(true);
+    const QString labels[] = {QStringLiteral("Carbon dioxide"), QStringLiteral("Methane (CH4)")};
+    const QRect rows[] = {cell, below};
+    for (int i = 0; i < 2; ++i) {
+        QPainterPath text;
+        text.addText(rows[i].x() + 10 + 60 * i, rows[i].bottom() - 7, font, labels[i]);
+        p.strokePath(text, QPen(QColor(238, 238, 238), 5));
+        p.fillPath(text, Qt::black);
+    }
+    p.end();
+    const Staged s = runStages(image);
+    const double tol = positionTolerance(s.g);
+    bool rightEdge = false;
+    for (const Rule &r : s.rules.vertical) {
+        QVERIFY2(r.pos < cell.left() + tol || r.pos > cell.right() - tol, qPrintable(QString("rule at %1").arg(r.pos)));
+        rightEdge = rightEdge || std::abs(r.pos - cell.right()) <= tol;
+    }
+    QVERIFY(rightEdge);
 }
 
 void TstTableStages::textLines()
@@ -445,6 +487,154 @@ void TstTableStages::scanNoiseCleaned()
     QCOMPARE(fromScan.lines.bands.size(), fromPrint.lines.bands.size());
     for (size_t i = 0; i < fromScan.lines.bands.size(); ++i)
         QCOMPARE(fromScan.lines.bands[i].phrases.size(), fromPrint.lines.bands[i].phrases.size());
+}
+
+void TstTableStages::noisePairsAreNotTypedDots()
+{
+    // On a noisy scan two pixel-sized specks often lie side by side on one level, as the
+    // dots of ".." do; only dots of a period's size count as typed.
+    QVector<FixtureCell> cells = {
+        {0, 0, "Austria"}, {0, 1, "3.5"},
+        {1, 0, "Finland"}, {1, 1, ".."},
+    };
+    for (FixtureCell &c : cells)
+        c.pixelSize = 36; // a pixel of the scan is well under a period's size
+    const QImage print = drawTable({320, 160}, 2, cells, false).convertToFormat(QImage::Format_Grayscale8);
+    PixPtr clean = toPix(print);
+    const double g = glyphHeightOf(clean.get());
+    QVERIFY(g >= 20);
+    QImage scan = print;
+    const int gap = int(0.8 * g);
+    const QPoint pairs[] = {{20, 4}, {150, int(print.height()) - 8}};
+    for (const QPoint &p : pairs) {
+        for (int k = 0; k < 2; ++k) {
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx)
+                    scan.scanLine(p.y() + dy)[p.x() + k * gap + dx] = 20;
+            }
+        }
+    }
+    PixPtr noisy = toPix(scan);
+    QCOMPARE(removeSpecks(noisy.get(), g, 1.0), 4);
+
+    // The same pairs left in the glyph ink, beside a typed ".." of period-sized dots.
+    const int dot = int(std::ceil(0.2 * g));
+    std::vector<LayoutBox> glyphs = {{0, 0, int(g) / 2, int(g)}};
+    const std::vector<LayoutBox> typed = {{300, 10, 300 + dot, 10 + dot}, {300 + 2 * dot, 10, 300 + 3 * dot, 10 + dot}};
+    for (const LayoutBox &b : typed)
+        glyphs.push_back(b);
+    for (int k = 0; k < 2; ++k)
+        glyphs.push_back({100 + k * gap, 100, 102 + k * gap, 102});
+    const std::vector<LayoutBox> kept = dropIsolatedSpecks(glyphs, g);
+    QCOMPARE(int(kept.size()), 3);
+    QCOMPARE(kept[1].x0, typed[0].x0);
+    QCOMPARE(kept[2].x0, typed[1].x0);
+}
+
+void TstTableStages::speckAlongLineDoesNotStretchIt()
+{
+    // A speck of the scan a little way after a word, near enough to stay as punctuation
+    // might: the cell's line still ends at the word, so the OCR is given no paper and
+    // speck beyond it to read as ":" or ".".
+    const QVector<FixtureCell> cells = {{0, 0, "Benzene"}, {0, 1, "120"}, {1, 0, "Toluene"}, {1, 1, "85"}};
+    const QImage print = drawTable({320, 160}, 2, cells, true).convertToFormat(QImage::Format_Grayscale8);
+    PixPtr clean = toPix(print);
+    const double g = glyphHeightOf(clean.get());
+    const TableLayoutResult plain = TableLayout().analyse(clean.get(), g);
+    QCOMPARE(plain.rows, 2);
+    const LayoutBox word = plain.cells.front().lines.front();
+    QImage scan = print;
+    const int size = std::max(3, int(0.2 * g));
+    const int x = word.x1 + int(0.6 * g);
+    const int y = word.cy() - size / 2;
+    for (int dy = 0; dy < size; ++dy) {
+        for (int dx = 0; dx < size; ++dx)
+            scan.scanLine(y + dy)[x + dx] = 30;
+    }
+    PixPtr noisy = toPix(scan);
+    const TableLayoutResult found = TableLayout().analyse(noisy.get(), g);
+    QCOMPARE(found.rows, 2);
+    QCOMPARE(int(found.cells.front().lines.size()), 1);
+    QCOMPARE(found.cells.front().lines.front().x1, word.x1);
+}
+
+void TstTableStages::cropPaperTurnsWhite()
+{
+    // The OCR thresholds each crop itself: shading behind a line, or the faint marks speck
+    // removal leaves on a noisy scan's paper, must reach it as white paper. A clean print's
+    // crops are left as they are.
+    const QVector<FixtureCell> cells = {
+        {0, 0, "Total", 1, 1, QColor(200, 200, 200)}, {0, 1, "120"},
+        {1, 0, "Finland"}, {1, 1, "85"},
+    };
+    const QImage print = drawTable({300, 160}, 2, cells, false).convertToFormat(QImage::Format_Grayscale8);
+    PixPtr gray = toPix(print);
+    const TableLayoutResult found = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
+    QCOMPARE(found.rows, 2);
+    const WorkGrid grid = workGridFromLayout(found);
+    // A faint mark on the paper of the second row's label, inside its line's box.
+    PixPtr marked = toPix(print);
+    const LayoutCell *label = nullptr;
+    for (const LayoutCell &c : grid.cells) {
+        if (c.row == 1 && c.col == 0)
+            label = &c;
+    }
+    QVERIFY(label && !label->lines.empty());
+    const LayoutBox line = label->lines.front();
+    int mx = -1, my = -1;
+    for (int y = line.y0 + 2; y < line.y1 - 2 && mx < 0; ++y) {
+        for (int x = line.x0 + 2; x < line.x1 - 2 && mx < 0; ++x) {
+            bool paper = true;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx)
+                    paper = paper && print.constScanLine(y + dy)[x + dx] == 255;
+            }
+            if (paper)
+                mx = x, my = y;
+        }
+    }
+    QVERIFY(mx >= 0);
+    pixSetPixel(marked.get(), mx, my, 232);
+    // The grey histogram of the crop of the first column's line in the row.
+    auto histogram = [&](const LineJobs &jobs, int row) {
+        std::vector<int> counts(256, 0);
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const WorkCell &c = grid.cells[jobs.owner[i].first];
+            if (c.row != row || c.col != 0)
+                continue;
+            Pix *crop = jobs.jobs[i].image;
+            for (int y = 0; y < int(pixGetHeight(crop)); ++y) {
+                for (int x = 0; x < int(pixGetWidth(crop)); ++x) {
+                    l_uint32 v = 0;
+                    pixGetPixel(crop, x, y, &v);
+                    ++counts[v];
+                }
+            }
+        }
+        return counts;
+    };
+    // The label's crop from the marked picture against that from the print itself.
+    auto sameLabel = [&](bool noisy) {
+        const LineJobs a = cropLines(marked.get(), grid, noisy);
+        const LineJobs b = cropLines(gray.get(), grid, noisy);
+        for (size_t i = 0; i < a.size(); ++i) {
+            const WorkCell &c = grid.cells[a.owner[i].first];
+            if (c.row == 1 && c.col == 0) {
+                l_int32 same = 0;
+                pixEqual(a.jobs[i].image, b.jobs[i].image, &same);
+                return same != 0;
+            }
+        }
+        return false;
+    };
+    QVERIFY(!sameLabel(false));
+    QVERIFY(sameLabel(true));
+    const LineJobs clean = cropLines(marked.get(), grid, false);
+    // The shaded label's crop: the shading is white paper, the letters stay dark.
+    const std::vector<int> shaded = histogram(clean, 0);
+    QCOMPARE(int(std::max_element(shaded.begin(), shaded.end()) - shaded.begin()), 255);
+    QVERIFY(std::accumulate(shaded.begin() + 190, shaded.begin() + 211, 0) < shaded[255] / 20);
+    QVERIFY(std::accumulate(shaded.begin(), shaded.begin() + 100, 0) > 0);
 }
 
 void TstTableStages::gridFromRules()
