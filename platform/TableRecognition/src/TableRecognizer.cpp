@@ -99,7 +99,8 @@ RecognitionError prepareWorkingPicture(PixPtr gray, const GlyphMeasure &measure,
     const int w = pixGetWidth(gray.get());
     const int h = pixGetHeight(gray.get());
     const double glyph = measure.glyph;
-    double scale = std::clamp(t.targetGlyphHeightPx / glyph, t.minScale, t.maxScale);
+    const double target = glyph < t.targetGlyphHeightPx ? t.enlargedGlyphHeightPx : t.targetGlyphHeightPx;
+    double scale = std::clamp(target / glyph, t.minScale, t.maxScale);
     if (std::abs(scale - 1.0) < t.keepScaleWithin)
         scale = 1.0;
     if (double(w) * h * scale * scale > double(t.maxWorkingPixels))

@@ -129,6 +129,8 @@ inline constexpr LayoutTuning kLayoutTuning{};
 struct ReadingTuning {
     // Working picture
     double targetGlyphHeightPx = 24.0;   // glyph height the OCR reads best at (10 pt text at 300 dpi)
+    double enlargedGlyphHeightPx = 27.0; // ... where the picture must be enlarged to get there: its strokes,
+                                         // interpolated, are soft, and the OCR reads them best a little larger
     double glyphMeasureLongSidePx = 2500; // the glyph size is measured on a copy this large
     double minScale = 0.2;               // resampling range: beyond it text is lost or blown up
     double maxScale = 4.0;
