@@ -16,9 +16,11 @@ import glob
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
@@ -165,6 +167,67 @@ def check_table(sheet, where):
     expected = [[normalise(c) for c in row] for row in EXPECTED_ROWS]
     if rows != expected:
         raise Failure("%s holds %s, expected %s" % (where, rows, expected))
+
+
+def descendants(root):
+    """The processes below root, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(entry))
+    out, todo = [], [root]
+    while todo:
+        for c in children.get(todo.pop(), []):
+            out.append(c)
+            todo.append(c)
+    return out
+
+
+def hold_reader(root, timeout=10.0):
+    """Stops the recognition helper the program starts, once it runs; returns its pid or None."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for pid in descendants(root):
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            if name.startswith("gridlift-recogn"):
+                try:
+                    os.kill(pid, signal.SIGSTOP)
+                    return pid
+                except OSError:
+                    return None
+        time.sleep(0.002)
+    return None
+
+
+class ReaderHold:
+    """hold_reader on a thread of its own, started before the click that starts the helper."""
+
+    def __init__(self, root):
+        self.pid = None
+        self.thread = threading.Thread(target=lambda: setattr(self, "pid", hold_reader(root)), daemon=True)
+        self.thread.start()
+
+    def result(self):
+        self.thread.join()
+        return self.pid
+
+
+def release_reader(pid):
+    if pid is not None:
+        try:
+            os.kill(pid, signal.SIGCONT)
+        except OSError:
+            pass
 
 
 def draw_area(s):
@@ -320,7 +383,11 @@ def run(args):
         for attempt in range(3):
             before = workbooks(other_dir)
             book_sizes = [os.path.getsize(b) for b in before]
+            # A conversion of the sample ends in well under a second: its reading helper is
+            # held (as a slow machine would hold it) so that the click lands while it runs.
+            holder = ReaderHold(s.app.pid)
             s.click(button(main_window(s.state()), name="QuillActionForIdentByRect")["rect"])
+            held = holder.result()
             st = s.wait(lambda st: window_with_label(st, "%") and st, "the progress dialog", timeout=10)
             waiting = window_with_label(st, "%")
             cancel = button(waiting, name="btnCancel")["rect"]
@@ -331,6 +398,7 @@ def run(args):
                 s.click(button(window_with_label(s.state(), "Conversion completed."), tip="Close")["rect"])
                 s.wait(lambda st: not any(any("Conversion completed." in l for l in w["labels"])
                                           for w in st["windows"]) and st, "the dialog to close")
+                release_reader(held)
                 continue
             s.xdo("click", 1)
             st = s.wait(lambda st: (not any(any("%" in l for l in w["labels"]) for w in st["windows"])) and st,
@@ -340,8 +408,10 @@ def run(args):
                 s.click(button(completed, tip="Close")["rect"])
                 s.wait(lambda st: not any(any("Conversion completed." in l for l in w["labels"])
                                           for w in st["windows"]) and st, "the dialog to close")
+                release_reader(held)
                 continue
             time.sleep(1.5)
+            release_reader(held)
             after = workbooks(other_dir)
             if after != before or [os.path.getsize(b) for b in after] != book_sizes:
                 raise Failure("a cancelled conversion filed a workbook: %s -> %s" % (before, after))
