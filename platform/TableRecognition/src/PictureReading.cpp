@@ -38,6 +38,15 @@ void leaveOnError(j_common_ptr info)
 
 void keepQuiet(j_common_ptr, int) {}
 
+// The decoder's errors jump back to the caller's setjmp (which has to stay in the
+// caller's frame), and its warnings stay quiet.
+void routeErrors(jpeg_decompress_struct &info, JpegError &error)
+{
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = leaveOnError;
+    error.manager.emit_message = keepQuiet;
+}
+
 // Rows of blocks per band below which decoding in bands does not pay.
 constexpr int MinBandBlockRows = 16;
 
@@ -113,9 +122,7 @@ PixPtr readColourJpegAsGrey(const std::string &path)
     if (std::fread(magic, 1, 2, r->file.get()) != 2 || magic[0] != 0xFF || magic[1] != 0xD8)
         return nullptr;
     std::rewind(r->file.get());
-    r->info.err = jpeg_std_error(&r->error.manager);
-    r->error.manager.error_exit = leaveOnError;
-    r->error.manager.emit_message = keepQuiet;
+    routeErrors(r->info, r->error);
     if (setjmp(r->error.jump)) {
         if (r->created)
             jpeg_destroy_decompress(&r->info);
@@ -276,9 +283,7 @@ void decodeBand(const std::string *file, const BlockRows *rows, int first, int l
         r->bytes += char(0xFF);
         r->bytes += char(k + 1 < to ? 0xD0 + (k - from) % 8 : 0xD9);
     }
-    r->info.err = jpeg_std_error(&r->error.manager);
-    r->error.manager.error_exit = leaveOnError;
-    r->error.manager.emit_message = keepQuiet;
+    routeErrors(r->info, r->error);
     if (setjmp(r->error.jump)) {
         *ok = false;
         return;
@@ -348,9 +353,7 @@ struct JpegHeader {
 bool readJpegHeader(const std::string &bytes, JpegHeader *header)
 {
     auto r = std::make_unique<JpegReading>();
-    r->info.err = jpeg_std_error(&r->error.manager);
-    r->error.manager.error_exit = leaveOnError;
-    r->error.manager.emit_message = keepQuiet;
+    routeErrors(r->info, r->error);
     if (setjmp(r->error.jump)) {
         if (r->created)
             jpeg_destroy_decompress(&r->info);

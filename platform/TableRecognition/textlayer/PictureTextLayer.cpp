@@ -12,9 +12,6 @@ namespace {
 
 const char kTag[] = "GridliftText"; // followed by a NUL
 constexpr size_t kTagSize = sizeof(kTag); // with the NUL
-const char kOriginTag[] = "GridliftOrigin";
-constexpr size_t kOriginTagSize = sizeof(kOriginTag);
-const char kRenderedPdfPage[] = "rendered-pdf-page";
 constexpr size_t kMaxSegmentPayload = 65533 - kTagSize;
 constexpr size_t kMaxLayerBytes = 8u << 20;
 
@@ -109,8 +106,6 @@ std::vector<TextLayerWord> decodeTextLayer(const std::string &payload)
 std::vector<std::string> pictureNoteSegments(const PictureNotes &notes)
 {
     std::vector<std::string> segments;
-    if (notes.origin == PictureOrigin::RenderedPdfPage)
-        segments.push_back(std::string(kOriginTag, kOriginTagSize) + kRenderedPdfPage);
     const std::string payload = encodeTextLayer(notes.words);
     for (size_t at = 0; at < payload.size(); at += kMaxSegmentPayload)
         segments.push_back(std::string(kTag, kTagSize) + payload.substr(at, kMaxSegmentPayload));
@@ -213,9 +208,6 @@ PictureNotes readPictureNotes(const std::string &path)
             payload.append(content, kTagSize, std::string::npos);
             if (payload.size() > kMaxLayerBytes)
                 return PictureNotes();
-        } else if (content.compare(0, kOriginTagSize, kOriginTag, kOriginTagSize) == 0
-                   && content.compare(kOriginTagSize, std::string::npos, kRenderedPdfPage) == 0) {
-            notes.origin = PictureOrigin::RenderedPdfPage;
         }
     }
     notes.words = decodeTextLayer(payload);

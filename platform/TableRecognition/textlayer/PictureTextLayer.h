@@ -16,18 +16,13 @@ struct TextLayerWord {
     bool spaceAfter = true;     // false: the next word continues it without a blank
 };
 
-// How a picture was made, as far as its reading cares. A rendered PDF page is drawn
-// straight onto the pixel grid: it has no skew and no noise of its own.
-enum class PictureOrigin { Unknown, RenderedPdfPage };
-
 // What a picture file carries about itself besides its pixels.
 struct PictureNotes {
     std::vector<TextLayerWord> words;
-    PictureOrigin origin = PictureOrigin::Unknown;
 };
 
-// JPEG pictures carry the layer in APP15 segments tagged "GridliftText" and the
-// origin in one tagged "GridliftOrigin"; other formats carry neither. write* rewrites
+// JPEG pictures carry the layer in APP15 segments tagged "GridliftText"; other
+// formats carry none. write* rewrites
 // the file in place (old bytes untouched on failure: a new file is written and
 // renamed over it).
 bool writePictureTextLayer(const std::string &jpegPath, const std::vector<TextLayerWord> &words);
@@ -39,7 +34,7 @@ std::vector<std::string> pictureNoteSegments(const PictureNotes &notes);
 constexpr int PictureNoteMarker = 0xEF;
 // The words stored in the picture, empty when there are none or the file is not a JPEG.
 std::vector<TextLayerWord> readPictureTextLayer(const std::string &path);
-// Words and origin; reads only the segments before the compressed picture.
+// The notes; reads only the segments before the compressed picture.
 PictureNotes readPictureNotes(const std::string &path);
 
 // The payload alone (exposed for tests): one word per line.

@@ -123,8 +123,6 @@ bool QuillIdentForRectWorker::snapToFile()
     gridlift::traceStage("area-rendered");
     gridlift::PictureNotes notes;
     notes.words = QuillAreaSnapshot::areaText(viewer, pageWords.get(), picture.size());
-    if (!viewer->isPicture())
-        notes.origin = gridlift::PictureOrigin::RenderedPdfPage;
     gridlift::traceStage("text-layer-written");
     m_strPicturePath = QuillAreaSnapshot::newPicturePath();
     const bool saved = QuillAreaSnapshot::savePicture(picture, m_strPicturePath, notes);

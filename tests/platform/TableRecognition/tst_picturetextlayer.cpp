@@ -132,16 +132,13 @@ void TstPictureTextLayer::jpegRoundTrip()
     QVERIFY(!QFile::exists(file + ".text-part"));
 
     compareWords(readPictureTextLayer(QFile::encodeName(file).toStdString()), words);
-    QCOMPARE(readPictureNotes(QFile::encodeName(file).toStdString()).origin, PictureOrigin::Unknown);
-    // The origin goes beside the layer.
+    // The notes' writer gives the same words back.
     PictureNotes notes;
     notes.words = words;
-    notes.origin = PictureOrigin::RenderedPdfPage;
     const QString rendered = m_dir.filePath(QString("rendered-%1.jpeg").arg(QTest::currentDataTag()));
     QVERIFY(writeAll(rendered, jpegBytes()));
     QVERIFY(writePictureNotes(QFile::encodeName(rendered).toStdString(), notes));
     const PictureNotes read = readPictureNotes(QFile::encodeName(rendered).toStdString());
-    QCOMPARE(read.origin, PictureOrigin::RenderedPdfPage);
     compareWords(read.words, words);
     // The picture itself is unharmed.
     QImageReader reader(file);

@@ -405,7 +405,6 @@ private slots:
 
         // With notes, on either road: the same pixels, and a JPEG gives the notes back.
         gridlift::PictureNotes notes;
-        notes.origin = gridlift::PictureOrigin::RenderedPdfPage;
         gridlift::TextLayerWord word;
         word.text = "Total";
         word.y0 = 2;
@@ -417,7 +416,6 @@ private slots:
         QCOMPARE(QImage(noted), QImage(theirs));
         const gridlift::PictureNotes read = gridlift::readPictureNotes(QFile::encodeName(noted).toStdString());
         const bool jpeg = !name.endsWith(QLatin1String(".png"));
-        QCOMPARE(read.origin == gridlift::PictureOrigin::RenderedPdfPage, jpeg);
         QCOMPARE(int(read.words.size()), jpeg ? 1 : 0);
         if (jpeg)
             QCOMPARE(QString::fromStdString(read.words[0].text), QStringLiteral("Total"));
@@ -456,7 +454,12 @@ private slots:
         const QString plain = m_dir.filePath("plain.jpeg");
         QVERIFY(picture.save(plain));
         gridlift::PictureNotes notes;
-        notes.origin = gridlift::PictureOrigin::RenderedPdfPage;
+        gridlift::TextLayerWord word;
+        word.text = "1,234.5";
+        word.y0 = 24;
+        word.y1 = 34;
+        word.charX.assign(2 * word.text.size(), 0.0f);
+        notes.words = {word};
         const QString striped = m_dir.filePath(QStringLiteral("striped-%1-%2.jpeg").arg(height).arg(stripes));
         QVERIFY(QuillAreaSnapshot::saveJpegInStripes(picture, striped, notes, stripes));
         QImageReader reader(striped);
@@ -464,8 +467,7 @@ private slots:
         QVERIFY2(!decoded.isNull(), qPrintable(reader.errorString()));
         QCOMPARE(decoded, QImage(plain));
         QCOMPARE(decoded.dotsPerMeterX(), QImage(plain).dotsPerMeterX());
-        QCOMPARE(gridlift::readPictureNotes(QFile::encodeName(striped).toStdString()).origin,
-                 gridlift::PictureOrigin::RenderedPdfPage);
+        QCOMPARE(int(gridlift::readPictureNotes(QFile::encodeName(striped).toStdString()).words.size()), 1);
     }
 
     void savingIntoAMissingFolderFails()
