@@ -102,14 +102,34 @@ std::vector<double> dashLengths(const LineInk &ink, double glyph, const ReadingT
                 pitch->stepsOverPoints.push_back(marks[k + 1].first - marks[k - 1].first);
         }
     }
+    if (pitch)
+        pitch->letterWidths.insert(pitch->letterWidths.end(), letters.begin(), letters.end());
     if (letters.empty())
         return out;
     std::nth_element(letters.begin(), letters.begin() + letters.size() / 2, letters.end());
     const double letter = letters[letters.size() / 2];
     std::sort(dashes.begin(), dashes.end());
-    for (const auto &d : dashes)
-        out.push_back(d.second / letter);
+    for (const auto &d : dashes) {
+        if (d.second >= t.minDashShare * letter)
+            out.push_back(d.second / letter);
+    }
     return out;
+}
+
+// The width of a line's only mark when that is flat (a dash standing alone), else 0.
+int loneDashWidth(const LineInk &ink, double glyph, const ReadingTuning &t)
+{
+    const LayoutBox *only = nullptr;
+    for (const LayoutBox &b : ink.marks) {
+        if (std::max(b.width(), b.height()) < t.minMarkSize * glyph)
+            continue; // a speck
+        if (only)
+            return 0;
+        only = &b;
+    }
+    if (!only || only->height() > t.maxDashThickness * glyph || only->width() < t.minDashAspect * only->height())
+        return 0;
+    return only->width();
 }
 
 } // namespace
@@ -144,42 +164,76 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+const char kEnDash[] = "\u2013";
+const char kEmDash[] = "\u2014";
+
+// The length in bytes of the dash sign at i (a hyphen, a tilde, an en or em dash), or 0.
+size_t dashSignAt(const std::string &text, size_t i)
+{
+    if (text[i] == '-' || text[i] == '~')
+        return 1;
+    if (text.compare(i, 3, kEnDash) == 0 || text.compare(i, 3, kEmDash) == 0)
+        return 3;
+    return 0;
+}
+
+// The dash a measured length (in figure widths) stands for; nullptr for a hyphen.
+const char *dashOfLength(double share, const ReadingTuning &t)
+{
+    if (share < t.minRangeDashShare)
+        return nullptr;
+    return share < t.minEmDashShare ? kEnDash : kEmDash;
+}
+
 } // namespace
 
 void restoreRangeDashes(std::string &text, const std::vector<double> &dashes, const ReadingTuning &t)
 {
     if (dashes.empty())
         return;
-    // Runs of dashes (or a tilde, the OCR's reading of a thin one) between two figures.
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '-' && text[i] != '~')
-            continue;
+    // Every run of dash signs, left to right, to pair with the line's measured dashes;
+    // only the runs beside a figure change: between two figures (a range, whose spaces
+    // go), before one (a sign) or after one ("2006 - Q1", "PK-12").
+    struct Run {
+        size_t from, to; // the bytes replaced
+        bool figure;
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < text.size();) {
         size_t end = i;
-        while (end < text.size() && (text[end] == '-' || text[end] == '~'))
-            ++end;
+        while (end < text.size() && dashSignAt(text, end))
+            end += dashSignAt(text, end);
+        if (end == i) {
+            ++i;
+            continue;
+        }
         size_t before = i, after = end;
         while (before > 0 && text[before - 1] == ' ')
             --before;
         while (after < text.size() && text[after] == ' ')
             ++after;
-        if (before > 0 && isDigit(text[before - 1]) && after < text.size() && isDigit(text[after]))
-            runs.push_back({before, after});
+        const bool figureBefore = before > 0 && isDigit(text[before - 1]);
+        const bool figureAfter = after < text.size() && isDigit(text[after]);
+        const bool tilde = text.find('~', i) < end;
+        if (figureBefore && figureAfter)
+            runs.push_back({before, after, true});
+        else
+            runs.push_back({i, end, (figureBefore || figureAfter) && !tilde});
         i = end;
     }
     if (runs.empty())
         return;
     // Paired with the line's dashes left to right when they match in number; else only
-    // when every dash of the line is long.
+    // when every dash of the line is long. A long one beside a figure is an en dash.
     bool allLong = true;
     for (double d : dashes)
         allLong = allLong && d >= t.minRangeDashShare;
-    std::vector<bool> range(runs.size(), false);
-    for (size_t k = 0; k < runs.size(); ++k)
-        range[k] = runs.size() == dashes.size() ? dashes[k] >= t.minRangeDashShare : allLong;
     for (size_t k = runs.size(); k-- > 0;) {
-        if (range[k])
-            text.replace(runs[k].first, runs[k].second - runs[k].first, "\u2013");
+        if (!runs[k].figure)
+            continue;
+        const bool en = runs.size() == dashes.size() ? dashes[k] >= t.minRangeDashShare : allLong;
+        if (en)
+            text.replace(runs[k].from, runs[k].to - runs[k].from, kEnDash);
     }
 }
 
@@ -188,6 +242,14 @@ void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::
 {
     if (lines.pitch.fixed(t))
         return;
+    // A line whose only mark is a dash is that dash, whatever the OCR made of it ("_",
+    // "=", "." or nothing), by its length against the table's figures.
+    double letter = 0;
+    if (!lines.pitch.letterWidths.empty()) {
+        std::vector<int> widths = lines.pitch.letterWidths;
+        std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+        letter = widths[widths.size() / 2];
+    }
     // A column sets its ranges one way: where blur joins a line's dash to a figure and
     // it cannot be measured, the dashes measured in the column's other lines decide.
     std::map<int, std::pair<int, int>> kinds; // column: long dashes, short ones
@@ -201,6 +263,11 @@ void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::
     for (size_t i = 0; i < lines.size() && i < read.size(); ++i) {
         if (!read[i])
             continue;
+        if (i < lines.loneDashes.size() && lines.loneDashes[i] > 0 && letter > 0) {
+            const char *dash = dashOfLength(lines.loneDashes[i] / letter, t);
+            texts[i].text = dash ? dash : "-";
+            continue;
+        }
         const std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
         if (!lines.dashes[i].empty())
             restoreRangeDashes(texts[i].text, lines.dashes[i], t);
@@ -277,6 +344,7 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTun
             const LineInk ink = lineInk(clip.get());
             bullets.push_back(startsWithBullet(ink, grid.glyphHeight));
             out.dashes.push_back(dashLengths(ink, grid.glyphHeight, t, &out.pitch));
+            out.loneDashes.push_back(loneDashWidth(ink, grid.glyphHeight, t));
             PixPtr padded(pixAddBorder(clip.get(), t.linePaddingPx, 255));
             OcrEnginePool::Line job;
             job.image = padded.get();

@@ -20,6 +20,7 @@ namespace gridlift {
 struct FigurePitch {
     std::vector<double> letterSteps;
     std::vector<double> stepsOverPoints;
+    std::vector<int> letterWidths; // widths of the letters and figures, pixels
     bool fixed(const ReadingTuning &t = kReadingTuning) const;
 };
 
@@ -31,6 +32,7 @@ struct LineJobs {
     std::vector<std::vector<int>> inkColumns; // per job: x of the columns with ink
     std::vector<bool> bullets;                // per job: the line starts with a bullet
     std::vector<std::vector<double>> dashes;  // per job: its dashes' lengths in letter widths, left to right
+    std::vector<int> loneDashes;              // per job: width of its only mark where that is a dash, else 0
     FigurePitch pitch;                        // over all jobs
     size_t size() const { return jobs.size(); }
 };
@@ -56,12 +58,14 @@ bool startsWithBullet(Pix *line, double glyph);
 // length as a share of the median width of the line's letters and figures.
 std::vector<double> dashLengths(Pix *line, double glyph, const ReadingTuning &t = kReadingTuning,
                                 FigurePitch *pitch = nullptr);
-// A dash between two figures as long as a figure is wide is an en dash (a range,
-// "45–54"); a hyphen is about half that. dashes: the line's dash lengths. Not for a
-// fixed-pitch face, where every sign is a figure wide.
+// A dash beside a figure as long as a figure is wide is an en dash: a range ("45–54",
+// its spaces dropped), a sign ("–0.3") or a dash after a figure ("2006 – Q1"); a hyphen
+// is about half that. dashes: the line's dash lengths. Not for a fixed-pitch face,
+// where every sign is a figure wide.
 void restoreRangeDashes(std::string &text, const std::vector<double> &dashes, const ReadingTuning &t = kReadingTuning);
 // The same over the lines the OCR read (read[i]); a line whose dash could not be
-// measured (joined to a figure) takes the kind its column's measured dashes have.
+// measured (joined to a figure) takes the kind its column's measured dashes have, and a
+// line whose only mark is a dash becomes the hyphen, en or em dash its length makes it.
 void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                         std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
 

@@ -178,8 +178,11 @@ struct ReadingTuning {
     double minDashAspect = 2.0;          // ... at least this many times as long,
     double dashLevelLow = 0.25;          // ... its middle this share of the line's height
     double dashLevelHigh = 0.8;          // ... down from its top (not an underscore or a bar)
-    double minRangeDashShare = 0.85;     // an en dash is about as long as a figure is wide,
-                                         // a hyphen about half as long
+    double minRangeDashShare = 0.75;     // an en dash is about as long as a figure is wide (a blurred
+                                         // scan: 0.8-1.2), a hyphen about half as long (0.5-0.65)
+    double minEmDashShare = 1.33;        // an em dash about twice as long (1.4-2.4)
+    double minDashShare = 0.3;           // shorter flat marks are specks, not dashes
+    double minMarkSize = 0.15;           // smaller marks of a line are specks
     double maxPointSize = 0.3;           // a point (period, decimal point) is no larger than this,
     double pointBaselineReach = 0.15;    // ... and ends this close to the baseline
     double minFixedPitchPointSteps = 1.75; // figures around a point lie this many figure steps apart

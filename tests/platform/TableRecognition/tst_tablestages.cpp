@@ -170,6 +170,7 @@ private slots:
     void dashesMeasuredAgainstFigures();
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
+    void loneDashesByLength();
 };
 
 void TstTableStages::rulesFound_data()
@@ -946,7 +947,10 @@ void TstTableStages::rangeDashesRestored_data()
     QTest::newRow("read doubled or as a tilde") << "(1,098.9--1,444.5) (53.2~58.8)" << std::vector<double>{1.0, 0.95}
                                                 << "(1,098.9" + en + "1,444.5) (53.2" + en + "58.8)";
     QTest::newRow("paired in order") << "1-2 3-4" << std::vector<double>{0.5, 1.0} << "1-2 3" + en + "4";
-    QTest::newRow("not between figures") << "-0.3 Line 1-Col 2" << std::vector<double>{1.0, 1.0} << "-0.3 Line 1-Col 2";
+    QTest::newRow("signs, long and short") << "-0.3 *-4.1" << std::vector<double>{1.1, 0.55} << en + "0.3 *-4.1";
+    QTest::newRow("beside one figure, spaces kept") << "Q2 2006 \u2014 Q1, PK-12" << std::vector<double>{1.0, 0.95}
+                                                    << "Q2 2006 " + en + " Q1, PK" + en + "12";
+    QTest::newRow("between letters") << "Non-Hispanic 1-2" << std::vector<double>{1.0, 1.0} << "Non-Hispanic 1" + en + "2";
     QTest::newRow("no dash measured") << "45-54" << std::vector<double>{} << "45-54";
 }
 
@@ -989,6 +993,25 @@ void TstTableStages::dashesMeasuredAgainstFigures()
     const double g = 24;
     PixPtr range = line(QStringLiteral("(45.1") + QChar(0x2013) + QStringLiteral("54.2)"), sans);
     PixPtr hyphen = line(QStringLiteral("(45.1-54.2)"), sans);
+    // A flat speck of scan noise halfway up the line, in a gap between glyphs, is no dash.
+    {
+        const int y = pixGetHeight(hyphen.get()) / 2;
+        auto paper = [&](int x) {
+            for (int dy = -3; dy <= 3; ++dy) {
+                l_uint32 v = 0;
+                pixGetPixel(hyphen.get(), x, y + dy, &v);
+                if (v < 250)
+                    return false;
+            }
+            return true;
+        };
+        auto gap = [&](int x) { return paper(x) && paper(x + 1) && paper(x + 2) && paper(x + 3) && paper(x + 4); };
+        int x = 0;
+        while (x + 5 < pixGetWidth(hyphen.get()) && !gap(x))
+            ++x;
+        for (int dx = 1; dx <= 3; ++dx)
+            pixSetPixel(hyphen.get(), x + dx, y, 0);
+    }
     FigurePitch proportional, fixed;
     const std::vector<double> long_ = dashLengths(range.get(), g, kReadingTuning, &proportional);
     const std::vector<double> short_ = dashLengths(hyphen.get(), g, kReadingTuning, &proportional);
@@ -1027,6 +1050,35 @@ void TstTableStages::unmeasuredDashTakesItsColumnsKind()
     const QString en = QString(QChar(0x2013));
     QCOMPARE(got, (QStringList{"(1.0-1.5)", "(2.0-2.5)", "3-4", "a", "(1.1" + en + "1.6)", "5-6", "b",
                                "(1.2" + en + "1.7)", "7-8"}));
+}
+
+void TstTableStages::loneDashesByLength()
+{
+    // A line whose only mark is a dash is read by its length against the table's
+    // figures, whatever the OCR made of it; a dash with letters beside it is not.
+    const QString en = QString(QChar(0x2013)), em = QString(QChar(0x2014));
+    const struct {
+        const char *read;
+        int width; // of the only mark, pixels; 0: the line has other marks
+        QString expected;
+    } cases[] = {{"_", 8, "-"}, {".", 15, en}, {"=", 28, em}, {"", 20, em}, {"_", 0, "_"}};
+    std::vector<std::vector<std::string>> texts(1);
+    for (const auto &c : cases)
+        texts.front().push_back(c.read);
+    WorkGrid grid = handGrid(texts);
+    LineJobs lines;
+    lines.pitch.letterWidths = {13, 14, 14, 15, 30};
+    std::vector<OcrEnginePool::Text> read;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+        lines.owner.push_back({int(i), 0});
+        lines.dashes.emplace_back();
+        lines.loneDashes.push_back(cases[i].width);
+        lines.jobs.emplace_back();
+        read.push_back({cases[i].read, 0.6f});
+    }
+    restoreRangeDashes(lines, grid, std::vector<bool>(grid.cells.size(), true), read);
+    for (size_t i = 0; i < grid.cells.size(); ++i)
+        QCOMPARE(QString::fromStdString(read[i].text), cases[i].expected);
 }
 
 void TstTableStages::thousandsRegrouped()
