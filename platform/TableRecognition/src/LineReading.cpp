@@ -116,6 +116,44 @@ std::vector<double> dashLengths(const LineInk &ink, double glyph, const ReadingT
     return out;
 }
 
+// The points of a line on its baseline in a gap between its letters and figures or before
+// its first one (decimal points, ".5"): for each, how many letters lie left of it.
+// letters: the count of its letter-sized marks.
+std::vector<int> baselinePoints(const LineInk &ink, double glyph, const ReadingTuning &t, int &letters)
+{
+    std::vector<LayoutBox> letterBoxes, small;
+    for (const LayoutBox &b : ink.marks) {
+        const int w = b.width(), h = b.height();
+        if (h >= t.minLetterHeight * glyph && h <= t.maxLetterHeight * glyph)
+            letterBoxes.push_back(b);
+        else if (h <= t.maxPointSize * glyph && w <= t.maxPointSize * glyph
+                 && std::max(w, h) >= t.minPointSize * glyph)
+            small.push_back(b);
+    }
+    letters = int(letterBoxes.size());
+    std::vector<int> out;
+    if (letterBoxes.empty())
+        return out;
+    std::vector<int> bottoms;
+    for (const LayoutBox &b : letterBoxes)
+        bottoms.push_back(b.y1);
+    std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+    const int baseline = bottoms[bottoms.size() / 2];
+    for (const LayoutBox &p : small) {
+        int left = 0, right = 0;
+        bool inside = false;
+        for (const LayoutBox &b : letterBoxes) {
+            inside = inside || (p.x1 > b.x0 && p.x0 < b.x1);
+            left += b.x1 <= p.x0;
+            right += b.x0 >= p.x1;
+        }
+        if (!inside && right > 0 && std::abs(p.y1 - baseline) <= t.pointBaselineReach * glyph)
+            out.push_back(left);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // The width of a line's only mark when that is flat (a dash standing alone), else 0.
 int loneDashWidth(const LineInk &ink, double glyph, const ReadingTuning &t)
 {
@@ -144,6 +182,11 @@ bool startsWithBullet(Pix *line, double glyph)
 std::vector<double> dashLengths(Pix *line, double glyph, const ReadingTuning &t, FigurePitch *pitch)
 {
     return dashLengths(lineInk(line), glyph, t, pitch);
+}
+
+std::vector<int> baselinePoints(Pix *line, double glyph, int &letters, const ReadingTuning &t)
+{
+    return baselinePoints(lineInk(line), glyph, t, letters);
 }
 
 bool FigurePitch::fixed(const ReadingTuning &t) const
@@ -345,6 +388,9 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTun
             bullets.push_back(startsWithBullet(ink, grid.glyphHeight));
             out.dashes.push_back(dashLengths(ink, grid.glyphHeight, t, &out.pitch));
             out.loneDashes.push_back(loneDashWidth(ink, grid.glyphHeight, t));
+            int letters = 0;
+            out.points.push_back(baselinePoints(ink, grid.glyphHeight, t, letters));
+            out.letterMarks.push_back(letters);
             PixPtr padded(pixAddBorder(clip.get(), t.linePaddingPx, 255));
             OcrEnginePool::Line job;
             job.image = padded.get();
@@ -406,6 +452,98 @@ void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<siz
             texts[i] = text;
         },
         cancel);
+}
+
+namespace {
+
+// The digits of a whole number as the OCR reads one: an optional sign, figures, an
+// optional percent sign.
+bool wholeNumber(const std::string &text, size_t &first, size_t &digits, bool &percent)
+{
+    size_t i = 0;
+    if (text.compare(0, 1, "-") == 0)
+        i = 1;
+    else if (text.compare(0, 3, kEnDash) == 0)
+        i = 3;
+    first = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    digits = i - first;
+    percent = i < text.size() && text[i] == '%';
+    return digits > 0 && i + (percent ? 1 : 0) == text.size();
+}
+
+// A decimal number's mark and the count of figures after it; 0 for none: one point or
+// comma followed by other than three figures (then it may group thousands).
+std::pair<char, int> decimals(const std::string &text)
+{
+    size_t i = 0;
+    while (i < text.size() && !isDigit(text[i]) && text[i] != '.' && text[i] != ',')
+        ++i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    if (i >= text.size() || (text[i] != '.' && text[i] != ','))
+        return {0, 0};
+    const char mark = text[i];
+    size_t j = i + 1;
+    while (j < text.size() && isDigit(text[j]))
+        ++j;
+    const int after = int(j - i - 1);
+    const bool tail = j == text.size() || (text[j] == '%' && j + 1 == text.size());
+    if (!tail || after == 0 || after == 3)
+        return {0, 0};
+    return {mark, after};
+}
+
+} // namespace
+
+void restoreDecimalPoints(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                          std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
+{
+    // The decimals the numbers of each column take, apart for percentages (a column may
+    // give counts and shares in turn): their commonest mark and count.
+    using Kind = std::pair<int, bool>; // column, percent
+    std::map<Kind, std::map<std::pair<char, int>, int>> kinds;
+    std::map<Kind, int> numbers;
+    auto percentage = [](const std::string &s) { return !s.empty() && s.back() == '%'; };
+    for (size_t i = 0; i < lines.size() && i < read.size(); ++i) {
+        if (!read[i])
+            continue;
+        const Kind kind{grid.cells[lines.owner[i].first].col, percentage(texts[i].text)};
+        size_t first = 0, digits = 0;
+        bool percent = false;
+        const std::pair<char, int> mark = decimals(texts[i].text);
+        if (mark.first)
+            ++kinds[kind][mark];
+        if (mark.first || wholeNumber(texts[i].text, first, digits, percent))
+            ++numbers[kind];
+    }
+    for (size_t i = 0; i < lines.size() && i < read.size() && i < lines.points.size(); ++i) {
+        size_t first = 0, digits = 0;
+        bool percent = false;
+        if (!read[i] || lines.points[i].size() != 1 || !wholeNumber(texts[i].text, first, digits, percent))
+            continue;
+        // Every figure is a mark of its own, so the point's place among the marks is its
+        // place among the figures; a percent sign comes after them, in one to three marks.
+        const int marks = lines.letterMarks[i];
+        if (percent ? marks < int(digits) + 1 || marks > int(digits) + 3 : marks != int(digits))
+            continue;
+        const int before = lines.points[i].front();
+        if (before >= int(digits))
+            continue;
+        const Kind kind{grid.cells[lines.owner[i].first].col, percent};
+        std::pair<char, int> common{0, 0};
+        int most = 0;
+        for (const auto &k : kinds[kind]) {
+            if (k.second > most) {
+                most = k.second;
+                common = k.first;
+            }
+        }
+        if (!common.first || most < t.minDecimalColumnShare * numbers[kind] || int(digits) - before != common.second)
+            continue;
+        texts[i].text.insert(first + before, 1, common.first);
+    }
 }
 
 void restoreBullet(std::string &text)

@@ -33,6 +33,9 @@ struct LineJobs {
     std::vector<bool> bullets;                // per job: the line starts with a bullet
     std::vector<std::vector<double>> dashes;  // per job: its dashes' lengths in letter widths, left to right
     std::vector<int> loneDashes;              // per job: width of its only mark where that is a dash, else 0
+    std::vector<std::vector<int>> points;     // per job: its points on the baseline before a letter or figure,
+                                              // as the count of letter-sized marks left of each
+    std::vector<int> letterMarks;             // per job: the count of its letter-sized marks
     FigurePitch pitch;                        // over all jobs
     size_t size() const { return jobs.size(); }
 };
@@ -58,6 +61,9 @@ bool startsWithBullet(Pix *line, double glyph);
 // length as a share of the median width of the line's letters and figures.
 std::vector<double> dashLengths(Pix *line, double glyph, const ReadingTuning &t = kReadingTuning,
                                 FigurePitch *pitch = nullptr);
+// The points of a line on its baseline before one of its letters or figures: for each,
+// how many letter-sized marks lie left of it (letters: their count).
+std::vector<int> baselinePoints(Pix *line, double glyph, int &letters, const ReadingTuning &t = kReadingTuning);
 // A dash beside a figure as long as a figure is wide is an en dash: a range ("45–54",
 // its spaces dropped), a sign ("–0.3") or a dash after a figure ("2006 – Q1"); a hyphen
 // is about half that. dashes: the line's dash lengths. Not for a fixed-pitch face,
@@ -68,6 +74,12 @@ void restoreRangeDashes(std::string &text, const std::vector<double> &dashes, co
 // line whose only mark is a dash becomes the hyphen, en or em dash its length makes it.
 void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                         std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
+
+// A whole number the OCR read where the line's ink shows one point between its figures
+// (or before the first) takes the decimal mark there when that gives it the decimals
+// the numbers of its column mostly have ("24" for 2.4 among 18.7, 12.7).
+void restoreDecimalPoints(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                          std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
 
 // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
 void restoreBullet(std::string &text);

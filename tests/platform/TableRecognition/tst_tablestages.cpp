@@ -79,6 +79,29 @@ QVector<FixtureCell> plainCells(int rows, int cols)
 }
 
 // A working grid of one-line text cells, row by row; "" is an empty cell.
+// One line drawn at the working glyph size, cut to its ink as a line crop is.
+PixPtr drawnLine(const QString &text, const QString &family)
+{
+    QFont font(family);
+    font.setPixelSize(34);
+    const QFontMetrics fm(font);
+    QImage image(fm.horizontalAdvance(text) + 20, fm.height() + 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(10, 5 + fm.ascent(), text);
+    p.end();
+    PixPtr pix = toPix(image);
+    PixPtr binary(pixThresholdToBinary(pix.get(), 128));
+    BOX *ink = nullptr;
+    pixClipToForeground(binary.get(), nullptr, &ink);
+    PixPtr crop(pixClipRectangle(pix.get(), ink, nullptr));
+    boxDestroy(&ink);
+    return crop;
+}
+
 WorkGrid handGrid(const std::vector<std::vector<std::string>> &texts, int colWidth = 200, int rowHeight = 40)
 {
     WorkGrid grid;
@@ -171,6 +194,7 @@ private slots:
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
+    void decimalPointsRestored();
 };
 
 void TstTableStages::rulesFound_data()
@@ -968,27 +992,7 @@ void TstTableStages::dashesMeasuredAgainstFigures()
 {
     // One line drawn at the working glyph size: an en dash measures about a figure's
     // width, a hyphen about half; in a fixed-pitch face a point takes a figure's step.
-    auto line = [](const QString &text, const QString &family) {
-        QFont font(family);
-        font.setPixelSize(34);
-        const QFontMetrics fm(font);
-        QImage image(fm.horizontalAdvance(text) + 20, fm.height() + 10, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(10, 5 + fm.ascent(), text);
-        p.end();
-        PixPtr pix = toPix(image);
-        // Cut to the ink as a line crop is.
-        PixPtr binary(pixThresholdToBinary(pix.get(), 128));
-        BOX *ink = nullptr;
-        pixClipToForeground(binary.get(), nullptr, &ink);
-        PixPtr crop(pixClipRectangle(pix.get(), ink, nullptr));
-        boxDestroy(&ink);
-        return crop;
-    };
+    auto line = drawnLine;
     const QString sans = QStringLiteral("DejaVu Sans"), mono = QStringLiteral("DejaVu Sans Mono");
     const double g = 24;
     PixPtr range = line(QStringLiteral("(45.1") + QChar(0x2013) + QStringLiteral("54.2)"), sans);
@@ -1050,6 +1054,55 @@ void TstTableStages::unmeasuredDashTakesItsColumnsKind()
     const QString en = QString(QChar(0x2013));
     QCOMPARE(got, (QStringList{"(1.0-1.5)", "(2.0-2.5)", "3-4", "a", "(1.1" + en + "1.6)", "5-6", "b",
                                "(1.2" + en + "1.7)", "7-8"}));
+}
+
+void TstTableStages::decimalPointsRestored()
+{
+    // The points the ink shows: a decimal point between figures or before the first,
+    // not one after the last.
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const struct {
+        const char *text;
+        std::vector<int> points;
+        int letters;
+    } drawn[] = {{"2.4", {1}, 2}, {".9", {0}, 1}, {"24.", {}, 2}, {"1.25", {1}, 3}};
+    for (const auto &d : drawn) {
+        int letters = 0;
+        PixPtr pix = drawnLine(QString::fromLatin1(d.text), sans);
+        QCOMPARE(baselinePoints(pix.get(), 24, letters), d.points);
+        QCOMPARE(letters, d.letters);
+    }
+    // A whole number read where the ink shows a point takes it where that gives the
+    // decimals its column's numbers have (apart for percentages); else it stays.
+    const struct {
+        const char *read;
+        std::vector<int> points;
+        int letters;
+        const char *expected;
+    } cases[] = {{"24", {1}, 2, "2.4"},     {"426", {2}, 3, "42.6"}, {"426", {1}, 3, "426"},
+                 {"24", {1}, 3, "24"},      {"9%", {0}, 4, ".9%"},   {"9%", {0}, 5, "9%"},
+                 {"-24", {1}, 2, "-2.4"},   {"24", {}, 2, "24"}};
+    const std::vector<std::string> given = {"18.7", "12.7", "3.1", "4.4", "5.0", "6.2", "7.7", "8.8", "9.9",
+                                            "Note", "4.3%", "8.6%", "120", "135"};
+    std::vector<std::vector<std::string>> texts;
+    for (const std::string &t : given)
+        texts.push_back({t});
+    for (const auto &c : cases)
+        texts.push_back({c.read});
+    WorkGrid grid = handGrid(texts);
+    LineJobs lines;
+    std::vector<OcrEnginePool::Text> read;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+        const bool known = i < given.size();
+        lines.owner.push_back({int(i), 0});
+        lines.points.push_back(known ? std::vector<int>{} : cases[i - given.size()].points);
+        lines.letterMarks.push_back(known ? 0 : cases[i - given.size()].letters);
+        lines.jobs.emplace_back();
+        read.push_back({grid.cells[i].texts.front(), 0.9f});
+    }
+    restoreDecimalPoints(lines, grid, std::vector<bool>(grid.cells.size(), true), read);
+    for (size_t i = given.size(); i < grid.cells.size(); ++i)
+        QCOMPARE(QString::fromStdString(read[i].text), QString::fromLatin1(cases[i - given.size()].expected));
 }
 
 void TstTableStages::loneDashesByLength()
