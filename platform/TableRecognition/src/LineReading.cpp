@@ -3,7 +3,9 @@
 #include "PictureTextLayer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace gridlift {
@@ -544,6 +546,74 @@ void restoreDecimalPoints(const LineJobs &lines, const WorkGrid &grid, const std
             continue;
         texts[i].text.insert(first + before, 1, common.first);
     }
+}
+
+namespace {
+
+// The length in bytes of the quote mark at i, or 0.
+size_t quoteAt(const std::string &text, size_t i)
+{
+    if (text[i] == '"' || text[i] == '\'' || text[i] == '`')
+        return 1;
+    for (const char *q : {"\u201C", "\u201D", "\u2018", "\u2019", "\u201E"}) {
+        if (text.compare(i, 3, q) == 0)
+            return 3;
+    }
+    return 0;
+}
+
+bool numberText(const std::string &text)
+{
+    if (text.empty())
+        return false;
+    bool digit = false;
+    for (char c : text) {
+        digit = digit || isDigit(c);
+        if (!isDigit(c) && !std::strchr(".,%()$-+ ", c))
+            return false;
+    }
+    return digit && (isDigit(text.back()) || text.back() == '%' || text.back() == ')');
+}
+
+} // namespace
+
+void dropStrayMarks(std::string &text)
+{
+    auto hasText = [](const std::string &t) {
+        for (unsigned char c : t) {
+            if (std::isalnum(c) || c >= 0x80)
+                return true;
+        }
+        return false;
+    };
+    auto trimFront = [](std::string &t) {
+        size_t b = 0;
+        while (b < t.size() && t[b] == ' ')
+            ++b;
+        t.erase(0, b);
+    };
+    // A bar or an underscore before the text: a bit of the rule beside or under it.
+    while (!text.empty() && (text[0] == '|' || text[0] == '_') && hasText(text.substr(1))) {
+        text.erase(0, 1);
+        trimFront(text);
+    }
+    // A quote mark opening a number with no other quote mark: a rule's corner.
+    if (const size_t q = text.empty() ? 0 : quoteAt(text, 0)) {
+        std::string rest = text.substr(q);
+        trimFront(rest);
+        bool otherQuote = false;
+        for (size_t i = 0; i < rest.size(); ++i)
+            otherQuote = otherQuote || quoteAt(rest, i);
+        if (!otherQuote && numberText(rest))
+            text = rest;
+    }
+    // A bracket or bar closing a number it does not open, or points after its last
+    // figure: a rule's remnant or specks beside it.
+    size_t end = text.size();
+    while (end > 0 && std::strchr(".,:;]|", text[end - 1]))
+        --end;
+    if (end < text.size() && numberText(text.substr(0, end)) && text.find('[') == std::string::npos)
+        text.resize(end);
 }
 
 void restoreBullet(std::string &text)

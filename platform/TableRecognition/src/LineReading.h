@@ -81,6 +81,11 @@ void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::
 void restoreDecimalPoints(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                           std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
 
+// Marks the OCR reads from a rule's remnant or specks at either end of a line: a bar or
+// underscore before the text, a quote mark opening a number it does not close, a bracket,
+// bar or points after a number's last figure.
+void dropStrayMarks(std::string &text);
+
 // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
 void restoreBullet(std::string &text);
 

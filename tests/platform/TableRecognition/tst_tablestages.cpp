@@ -194,6 +194,8 @@ private slots:
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
+    void strayMarksDropped_data();
+    void strayMarksDropped();
     void decimalPointsRestored();
 };
 
@@ -1103,6 +1105,34 @@ void TstTableStages::decimalPointsRestored()
     restoreDecimalPoints(lines, grid, std::vector<bool>(grid.cells.size(), true), read);
     for (size_t i = given.size(); i < grid.cells.size(); ++i)
         QCOMPARE(QString::fromStdString(read[i].text), QString::fromLatin1(cases[i - given.size()].expected));
+}
+
+void TstTableStages::strayMarksDropped_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("bar before a word") << "|Austria" << "Austria";
+    QTest::newRow("underscore and gap before a number") << "_    20" << "20";
+    QTest::newRow("lone bar stays") << "|" << "|";
+    QTest::newRow("quote opening a number") << "\" 3,925,000" << "3,925,000";
+    QTest::newRow("curly quote opening a number") << "\u201C611,000" << "611,000";
+    QTest::newRow("quoted number stays") << "\u201C12\u201D" << "\u201C12\u201D";
+    QTest::newRow("quote opening a word stays") << "\u201CFood Business" << "\u201CFood Business";
+    QTest::newRow("bracket after a number") << "100.0]" << "100.0";
+    QTest::newRow("bracket it opens stays") << "[12]" << "[12]";
+    QTest::newRow("points after a number") << "120.." << "120";
+    QTest::newRow("colon after a bracketed number") << "(31.9):" << "(31.9)";
+    QTest::newRow("point after a word stays") << "n.a." << "n.a.";
+    QTest::newRow("point after letters and figures stays") << "PK-12." << "PK-12.";
+}
+
+void TstTableStages::strayMarksDropped()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, expected);
+    std::string text = read.toStdString();
+    dropStrayMarks(text);
+    QCOMPARE(QString::fromStdString(text), expected);
 }
 
 void TstTableStages::loneDashesByLength()
