@@ -156,6 +156,26 @@ std::vector<int> baselinePoints(const LineInk &ink, double glyph, const ReadingT
     return out;
 }
 
+// The count of a line's marks when they are all points on one level (dots typed in a
+// row, "..", for a figure not available), else 0.
+int dotCount(const LineInk &ink, double glyph, const ReadingTuning &t)
+{
+    int count = 0;
+    int top = 1 << 30, bottom = -1;
+    for (const LayoutBox &b : ink.marks) {
+        const int w = b.width(), h = b.height();
+        if (std::max(w, h) < t.minPointSize * glyph)
+            continue; // a speck
+        if (w > t.maxPointSize * glyph || h > t.maxPointSize * glyph || w > t.maxPointAspect * h
+            || h > t.maxPointAspect * w)
+            return 0;
+        top = std::min(top, b.y0);
+        bottom = std::max(bottom, b.y1);
+        ++count;
+    }
+    return count > 0 && bottom - top <= (t.maxPointSize + t.pointBaselineReach) * glyph ? count : 0;
+}
+
 // The width of a line's only mark when that is flat (a dash standing alone), else 0.
 int loneDashWidth(const LineInk &ink, double glyph, const ReadingTuning &t)
 {
@@ -189,6 +209,11 @@ std::vector<double> dashLengths(Pix *line, double glyph, const ReadingTuning &t,
 std::vector<int> baselinePoints(Pix *line, double glyph, int &letters, const ReadingTuning &t)
 {
     return baselinePoints(lineInk(line), glyph, t, letters);
+}
+
+int dotCount(Pix *line, double glyph, const ReadingTuning &t)
+{
+    return dotCount(lineInk(line), glyph, t);
 }
 
 bool FigurePitch::fixed(const ReadingTuning &t) const
@@ -390,6 +415,7 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTun
             bullets.push_back(startsWithBullet(ink, grid.glyphHeight));
             out.dashes.push_back(dashLengths(ink, grid.glyphHeight, t, &out.pitch));
             out.loneDashes.push_back(loneDashWidth(ink, grid.glyphHeight, t));
+            out.dots.push_back(dotCount(ink, grid.glyphHeight, t));
             int letters = 0;
             out.points.push_back(baselinePoints(ink, grid.glyphHeight, t, letters));
             out.letterMarks.push_back(letters);
@@ -614,6 +640,14 @@ void dropStrayMarks(std::string &text)
         --end;
     if (end < text.size() && numberText(text.substr(0, end)) && text.find('[') == std::string::npos)
         text.resize(end);
+}
+
+void restoreDots(const LineJobs &lines, const std::vector<bool> &read, std::vector<OcrEnginePool::Text> &texts)
+{
+    for (size_t i = 0; i < lines.size() && i < read.size() && i < lines.dots.size(); ++i) {
+        if (read[i] && lines.dots[i] > 0)
+            texts[i].text = std::string(size_t(lines.dots[i]), '.');
+    }
 }
 
 void restoreBullet(std::string &text)

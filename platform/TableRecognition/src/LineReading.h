@@ -36,6 +36,7 @@ struct LineJobs {
     std::vector<std::vector<int>> points;     // per job: its points on the baseline before a letter or figure,
                                               // as the count of letter-sized marks left of each
     std::vector<int> letterMarks;             // per job: the count of its letter-sized marks
+    std::vector<int> dots;                    // per job: the count of its marks where all are points, else 0
     FigurePitch pitch;                        // over all jobs
     size_t size() const { return jobs.size(); }
 };
@@ -64,6 +65,8 @@ std::vector<double> dashLengths(Pix *line, double glyph, const ReadingTuning &t 
 // The points of a line on its baseline before one of its letters or figures: for each,
 // how many letter-sized marks lie left of it (letters: their count).
 std::vector<int> baselinePoints(Pix *line, double glyph, int &letters, const ReadingTuning &t = kReadingTuning);
+// The count of a line's marks when all are points on one level, else 0.
+int dotCount(Pix *line, double glyph, const ReadingTuning &t = kReadingTuning);
 // A dash beside a figure as long as a figure is wide is an en dash: a range ("45–54",
 // its spaces dropped), a sign ("–0.3") or a dash after a figure ("2006 – Q1"); a hyphen
 // is about half that. dashes: the line's dash lengths. Not for a fixed-pitch face,
@@ -85,6 +88,10 @@ void restoreDecimalPoints(const LineJobs &lines, const WorkGrid &grid, const std
 // underscore before the text, a quote mark opening a number it does not close, a bracket,
 // bar or points after a number's last figure.
 void dropStrayMarks(std::string &text);
+
+// A line whose marks are all points on one level is that many points (".."), whatever the
+// OCR made of them ("ee", nothing).
+void restoreDots(const LineJobs &lines, const std::vector<bool> &read, std::vector<OcrEnginePool::Text> &texts);
 
 // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
 void restoreBullet(std::string &text);

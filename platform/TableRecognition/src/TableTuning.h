@@ -186,6 +186,7 @@ struct ReadingTuning {
     double maxPointSize = 0.3;           // a point (period, decimal point) is no larger than this,
     double pointBaselineReach = 0.15;    // ... and ends this close to the baseline
     double minPointSize = 0.1;           // ... and no smaller than this (a scan's noise)
+    double maxPointAspect = 1.6;         // ... and round: no more than this much longer one way
     double minDecimalColumnShare = 0.5;  // a column's numbers mostly share their decimals: this share
     double minFixedPitchPointSteps = 1.75; // figures around a point lie this many figure steps apart
                                            // in a fixed-pitch face (2), 1.5 in a proportional one

@@ -194,6 +194,7 @@ private slots:
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
+    void dotsCounted();
     void strayMarksDropped_data();
     void strayMarksDropped();
     void decimalPointsRestored();
@@ -1105,6 +1106,21 @@ void TstTableStages::decimalPointsRestored()
     restoreDecimalPoints(lines, grid, std::vector<bool>(grid.cells.size(), true), read);
     for (size_t i = given.size(); i < grid.cells.size(); ++i)
         QCOMPARE(QString::fromStdString(read[i].text), QString::fromLatin1(cases[i - given.size()].expected));
+}
+
+void TstTableStages::dotsCounted()
+{
+    // Typed dots standing for a figure not available; quote marks, a dash or a figure
+    // among them are not dots.
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const struct {
+        const char *text;
+        int dots;
+    } cases[] = {{"..", 2}, {".", 1}, {". . .", 3}, {"''", 0}, {"-", 0}, {".4", 0}, {". ''", 0}};
+    for (const auto &c : cases) {
+        PixPtr pix = drawnLine(QString::fromLatin1(c.text), sans);
+        QCOMPARE(dotCount(pix.get(), 24), c.dots);
+    }
 }
 
 void TstTableStages::strayMarksDropped_data()
