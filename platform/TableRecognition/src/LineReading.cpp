@@ -176,6 +176,21 @@ int dotCount(const LineInk &ink, double glyph, const ReadingTuning &t)
     return count > 0 && bottom - top <= (t.maxPointSize + t.pointBaselineReach) * glyph ? count : 0;
 }
 
+// The widths over heights of a line's last two letter-sized marks, the last first.
+std::vector<double> lastMarkShapes(const LineInk &ink, double glyph, const ReadingTuning &t)
+{
+    std::vector<LayoutBox> letters;
+    for (const LayoutBox &b : ink.marks) {
+        if (b.height() >= t.minLetterHeight * glyph && b.height() <= t.maxLetterHeight * glyph)
+            letters.push_back(b);
+    }
+    std::sort(letters.begin(), letters.end(), [](const LayoutBox &a, const LayoutBox &b) { return a.x1 > b.x1; });
+    std::vector<double> out;
+    for (size_t k = 0; k < letters.size() && k < 2; ++k)
+        out.push_back(double(letters[k].width()) / std::max(1, letters[k].height()));
+    return out;
+}
+
 // The width of a line's only mark when that is flat (a dash standing alone), else 0.
 int loneDashWidth(const LineInk &ink, double glyph, const ReadingTuning &t)
 {
@@ -416,6 +431,7 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTun
             out.dashes.push_back(dashLengths(ink, grid.glyphHeight, t, &out.pitch));
             out.loneDashes.push_back(loneDashWidth(ink, grid.glyphHeight, t));
             out.dots.push_back(dotCount(ink, grid.glyphHeight, t));
+            out.lastShapes.push_back(lastMarkShapes(ink, grid.glyphHeight, t));
             int letters = 0;
             out.points.push_back(baselinePoints(ink, grid.glyphHeight, t, letters));
             out.letterMarks.push_back(letters);
@@ -648,6 +664,19 @@ void restoreDots(const LineJobs &lines, const std::vector<bool> &read, std::vect
         if (read[i] && lines.dots[i] > 0)
             texts[i].text = std::string(size_t(lines.dots[i]), '.');
     }
+}
+
+void restoreClosingBracket(std::string &text, const std::vector<double> &lastShapes, const ReadingTuning &t)
+{
+    // The OCR reads a stem and the bracket after it ("I)") as a "D", whose bowl is wide.
+    if (lastShapes.size() < 2 || lastShapes[1] > t.maxStemShape)
+        return;
+    const bool closed = text.size() >= 2 && text.compare(text.size() - 2, 2, "D)") == 0;
+    const bool open = std::count(text.begin(), text.end(), '(') > std::count(text.begin(), text.end(), ')');
+    if (closed && lastShapes[0] <= t.maxBracketShape)
+        text.replace(text.size() - 2, 1, "I");
+    else if (open && !text.empty() && text.back() == 'D' && lastShapes[0] <= t.maxBracketShape)
+        text.replace(text.size() - 1, 1, "I)");
 }
 
 void restoreBullet(std::string &text)

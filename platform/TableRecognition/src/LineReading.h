@@ -36,6 +36,7 @@ struct LineJobs {
     std::vector<std::vector<int>> points;     // per job: its points on the baseline before a letter or figure,
                                               // as the count of letter-sized marks left of each
     std::vector<int> letterMarks;             // per job: the count of its letter-sized marks
+    std::vector<std::vector<double>> lastShapes; // per job: width over height of its last two letters
     std::vector<int> dots;                    // per job: the count of its marks where all are points, else 0
     FigurePitch pitch;                        // over all jobs
     size_t size() const { return jobs.size(); }
@@ -92,6 +93,12 @@ void dropStrayMarks(std::string &text);
 // A line whose marks are all points on one level is that many points (".."), whatever the
 // OCR made of them ("ee", nothing).
 void restoreDots(const LineJobs &lines, const std::vector<bool> &read, std::vector<OcrEnginePool::Text> &texts);
+
+// A line read to end in "D" (with a bracket left open) or "D)" whose ink ends in a stem
+// and a narrow bracket ends in "I)". lastShapes: width over height of the line's last two
+// letter-sized marks, the last first.
+void restoreClosingBracket(std::string &text, const std::vector<double> &lastShapes,
+                           const ReadingTuning &t = kReadingTuning);
 
 // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
 void restoreBullet(std::string &text);

@@ -275,8 +275,10 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     std::vector<bool> read(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         read[i] = !(plan.useLayer && plan.coveredLine[i]);
-        if (read[i])
+        if (read[i]) {
             dropStrayMarks(texts[i].text);
+            restoreClosingBracket(texts[i].text, lines.lastShapes[i]);
+        }
         if (lines.bullets[i] && read[i] && !texts[i].text.empty())
             restoreBullet(texts[i].text);
     }

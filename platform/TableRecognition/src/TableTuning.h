@@ -186,6 +186,9 @@ struct ReadingTuning {
     double maxPointSize = 0.3;           // a point (period, decimal point) is no larger than this,
     double pointBaselineReach = 0.15;    // ... and ends this close to the baseline
     double minPointSize = 0.1;           // ... and no smaller than this (a scan's noise)
+    double maxStemShape = 0.5;           // an upright stroke (I, l; serifs widen it) is no wider than
+                                         // this share of its height,
+    double maxBracketShape = 0.45;       // ... a bracket no wider than this (a D's bowl: about 0.75)
     double maxPointAspect = 1.6;         // ... and round: no more than this much longer one way
     double minDecimalColumnShare = 0.5;  // a column's numbers mostly share their decimals: this share
     double minFixedPitchPointSteps = 1.75; // figures around a point lie this many figure steps apart

@@ -195,6 +195,7 @@ private slots:
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
     void dotsCounted();
+    void closingBracketRestored();
     void strayMarksDropped_data();
     void strayMarksDropped();
     void decimalPointsRestored();
@@ -1120,6 +1121,28 @@ void TstTableStages::dotsCounted()
     for (const auto &c : cases) {
         PixPtr pix = drawnLine(QString::fromLatin1(c.text), sans);
         QCOMPARE(dotCount(pix.get(), 24), c.dots);
+    }
+}
+
+void TstTableStages::closingBracketRestored()
+{
+    // The last two marks' widths over heights, the last first: a stem and a bracket, a D
+    // last, a D and a bracket.
+    const std::vector<double> stemAndBracket{0.37, 0.4}, bowlLast{0.75, 0.4}, bowlAndBracket{0.37, 0.75};
+    const struct {
+        const char *read;
+        std::vector<double> shapes;
+        const char *expected;
+    } cases[] = {{"Spelling (WJIID", stemAndBracket, "Spelling (WJIII)"},
+                 {"Oral (WJIID)", stemAndBracket, "Oral (WJIII)"},
+                 {"Spelling (WJIID", bowlLast, "Spelling (WJIID"},
+                 {"Grade (AD)", bowlAndBracket, "Grade (AD)"},
+                 {"Spelling WJIID", stemAndBracket, "Spelling WJIID"},
+                 {"(PhD", {0.37}, "(PhD"}};
+    for (const auto &c : cases) {
+        std::string text = c.read;
+        restoreClosingBracket(text, c.shapes);
+        QCOMPARE(QString::fromStdString(text), QString::fromLatin1(c.expected));
     }
 }
 
