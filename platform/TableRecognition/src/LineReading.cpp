@@ -338,12 +338,15 @@ void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::
     // A column sets its ranges one way: where blur joins a line's dash to a figure and
     // it cannot be measured, the dashes measured in the column's other lines decide.
     std::map<int, std::pair<int, int>> kinds; // column: long dashes, short ones
+    std::pair<int, int> table{0, 0};
     for (size_t i = 0; i < lines.size() && i < read.size(); ++i) {
         if (!read[i])
             continue;
         std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
-        for (double d : lines.dashes[i])
+        for (double d : lines.dashes[i]) {
             (d >= t.minRangeDashShare ? k.first : k.second) += 1;
+            (d >= t.minRangeDashShare ? table.first : table.second) += 1;
+        }
     }
     for (size_t i = 0; i < lines.size() && i < read.size(); ++i) {
         if (!read[i])
@@ -353,7 +356,9 @@ void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::
             texts[i].text = dash ? dash : "-";
             continue;
         }
-        const std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
+        std::pair<int, int> k = kinds[grid.cells[lines.owner[i].first].col];
+        if (k.first + k.second == 0)
+            k = table; // a column with no dash measured (a heading's) takes the table's kind
         if (!lines.dashes[i].empty())
             restoreRangeDashes(texts[i].text, lines.dashes[i], t);
         else if (k.first > k.second)

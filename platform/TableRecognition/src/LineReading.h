@@ -74,7 +74,8 @@ int dotCount(Pix *line, double glyph, const ReadingTuning &t = kReadingTuning);
 // where every sign is a figure wide.
 void restoreRangeDashes(std::string &text, const std::vector<double> &dashes, const ReadingTuning &t = kReadingTuning);
 // The same over the lines the OCR read (read[i]); a line whose dash could not be
-// measured (joined to a figure) takes the kind its column's measured dashes have, and a
+// measured (joined to a figure) takes the kind its column's measured dashes have (the
+// table's where none of its column's was measured), and a
 // line whose only mark is a dash becomes the hyphen, en or em dash its length makes it.
 void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                         std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);

@@ -1058,6 +1058,20 @@ void TstTableStages::unmeasuredDashTakesItsColumnsKind()
     const QString en = QString(QChar(0x2013));
     QCOMPARE(got, (QStringList{"(1.0-1.5)", "(2.0-2.5)", "3-4", "a", "(1.1" + en + "1.6)", "5-6", "b",
                                "(1.2" + en + "1.7)", "7-8"}));
+
+    // A column where no dash was measured (a heading over the years) takes the table's kind.
+    WorkGrid years = handGrid({{"2003-04", "2004-05"}, {"1-2", "3-4"}});
+    LineJobs yearLines;
+    std::vector<OcrEnginePool::Text> yearTexts;
+    for (size_t c = 0; c < years.cells.size(); ++c) {
+        yearLines.owner.push_back({int(c), 0});
+        yearTexts.push_back({years.cells[c].texts.front(), 1.0f});
+        yearLines.dashes.push_back(years.cells[c].col == 1 ? std::vector<double>{1.0} : std::vector<double>{});
+        yearLines.jobs.emplace_back();
+    }
+    restoreRangeDashes(yearLines, years, std::vector<bool>(years.cells.size(), true), yearTexts);
+    QCOMPARE(QString::fromStdString(yearTexts[0].text), "2003" + en + "04");
+    QCOMPARE(QString::fromStdString(yearTexts[2].text), "1" + en + "2");
 }
 
 void TstTableStages::decimalPointsRestored()
