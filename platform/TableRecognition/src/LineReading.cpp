@@ -655,11 +655,14 @@ void dropStrayMarks(std::string &text)
             text = rest;
     }
     // A bracket or bar closing a number it does not open, or points after its last
-    // figure: a rule's remnant or specks beside it.
+    // figure: a rule's remnant or specks beside it. A point after one or two figures
+    // stays: it numbers an entry ("12.").
     size_t end = text.size();
     while (end > 0 && std::strchr(".,:;]|", text[end - 1]))
         --end;
-    if (end < text.size() && numberText(text.substr(0, end)) && text.find('[') == std::string::npos)
+    const bool ordinal = text.size() == end + 1 && text.back() == '.' && end <= 2
+                         && std::all_of(text.begin(), text.begin() + end, isDigit);
+    if (end < text.size() && !ordinal && numberText(text.substr(0, end)) && text.find('[') == std::string::npos)
         text.resize(end);
 }
 

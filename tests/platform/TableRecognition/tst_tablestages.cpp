@@ -1176,6 +1176,7 @@ void TstTableStages::strayMarksDropped_data()
     QTest::newRow("points after a number") << "120.." << "120";
     QTest::newRow("colon after a bracketed number") << "(31.9):" << "(31.9)";
     QTest::newRow("point after a word stays") << "n.a." << "n.a.";
+    QTest::newRow("point numbering an entry stays") << "12." << "12.";
     QTest::newRow("point after letters and figures stays") << "PK-12." << "PK-12.";
 }
 
