@@ -817,6 +817,10 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
             prevKept = r;
         }
     }
+    for (const Band &band : bands) {
+        for (const auto &[from, to] : band.leaders)
+            result.leaders.push_back({from, band.y0, to, band.y1});
+    }
     return result;
 }
 

@@ -352,6 +352,7 @@ WorkGrid workGridFromLayout(const TableLayoutResult &layout)
     grid.ruleSpansBelowRow = layout.ruleSpansBelowRow;
     for (bool b : layout.ruleBelowRow)
         grid.anyRuleBetweenRows = grid.anyRuleBetweenRows || b;
+    grid.leaders = layout.leaders;
     grid.columnsRuled = layout.columnsRuled;
     grid.rowsRuled = layout.rowsRuled;
     grid.glyphHeight = layout.glyphHeight;

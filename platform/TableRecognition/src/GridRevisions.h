@@ -37,6 +37,7 @@ struct WorkGrid {
     std::vector<bool> fullRuleBelowRow;
     std::vector<std::vector<std::pair<int, int>>> ruleSpansBelowRow;
     bool anyRuleBetweenRows = false;
+    std::vector<LayoutBox> leaders; // as the layout found them
     bool columnsRuled = false;
     bool rowsRuled = false;
     double glyphHeight = 0.0;

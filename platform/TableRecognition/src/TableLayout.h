@@ -42,6 +42,7 @@ struct TableLayoutResult {
     std::vector<bool> ruleBelowRow;    // rows - 1 entries: a drawn line separates row i and i + 1
     std::vector<bool> fullRuleBelowRow; // the same, for lines across nearly the whole table
     std::vector<std::vector<std::pair<int, int>>> ruleSpansBelowRow; // x extents of those lines
+    std::vector<LayoutBox> leaders;    // typed dot leaders left out of the lines, label gap included
     bool columnsRuled = false;
     bool rowsRuled = false;
     double glyphHeight = 0.0;

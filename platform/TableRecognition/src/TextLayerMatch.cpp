@@ -43,6 +43,11 @@ bool combiningMark(char32_t c)
         || (c >= 0x0591 && c <= 0x05C7);
 }
 
+bool punctuation(const std::string &s)
+{
+    return !s.empty() && s.find_first_not_of(".,;:") == std::string::npos;
+}
+
 bool unusable(char32_t c)
 {
     return c < 0x20 || c == 0x7F || c == 0xFFFD || (c >= 0xE000 && c <= 0xF8FF) || (c >= 0x80 && c < 0xA0);
@@ -89,6 +94,8 @@ TextLayerMatch::TextLayerMatch(const std::vector<TextLayerWord> &words, double s
             c.y1 = my + hh;
             c.word = wordIndex;
             c.spaceAfter = w.spaceAfter;
+            c.loneMark = w.text.size() == 1 && punctuation(w.text);
+            c.wordX0 = k == 0 ? c.x0 : m_chars.back().wordX0;
             m_chars.push_back(std::move(c));
         }
         ++wordIndex;
@@ -118,7 +125,9 @@ double TextLayerMatch::unusableShare() const
     return double(bad) / double(m_chars.size());
 }
 
-std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<LayoutBox> &lines) const
+std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<LayoutBox> &lines,
+                                                             const std::vector<int> &leaderFrom,
+                                                             const ReadingTuning &t) const
 {
     std::vector<std::vector<const Char *>> owned(lines.size());
     // Lines by their top, so each character looks only at the lines level with it.
@@ -150,7 +159,7 @@ std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<L
                 best = int(i);
             }
         }
-        if (best >= 0)
+        if (best >= 0 && (size_t(best) >= leaderFrom.size() || c.wordX0 < leaderFrom[best] || c.loneMark))
             owned[best].push_back(&c);
     }
     std::vector<LineText> out(lines.size());
@@ -209,7 +218,14 @@ std::vector<TextLayerMatch::LineText> TextLayerMatch::assign(const std::vector<L
             words.erase(words.begin() + k);
         }
         for (const auto &word : words) {
-            if (previous && !(previous->word + 1 == word.front()->word && !previous->spaceAfter))
+            // A punctuation mark set closer to the word before it than a word space is
+            // that word's, whatever blank the layer puts between them.
+            bool attached = false;
+            if (previous && word.front()->loneMark) {
+                const double em = std::max(word.front()->y1 - word.front()->y0, previous->y1 - previous->y0);
+                attached = word.front()->x0 - previous->x1 < t.attachedMarkGap * em;
+            }
+            if (previous && !attached && !(previous->word + 1 == word.front()->word && !previous->spaceAfter))
                 line.text += ' ';
             previous = nullptr;
             for (const Char *c : word) {

@@ -2,6 +2,7 @@
 
 #include "PictureTextLayer.h"
 #include "TableLayout.h"
+#include "TableTuning.h"
 
 #include <string>
 #include <vector>
@@ -32,8 +33,12 @@ public:
     // Chinese); a reading cannot judge a layer in another script.
     double readableShare() const;
     // Every character goes to the line it overlaps most (and not at all when it lies
-    // in none); the result is parallel to lines.
-    std::vector<LineText> assign(const std::vector<LayoutBox> &lines) const;
+    // in none); the result is parallel to lines. leaderFrom, when given, is parallel to
+    // lines: where a line runs on into a dot leader, the x from which only words that
+    // start before it and periods the layer spells as words of their own are kept (a leader set as a run of dots is a
+    // drawn line, not text); INT_MAX where it does not.
+    std::vector<LineText> assign(const std::vector<LayoutBox> &lines, const std::vector<int> &leaderFrom = {},
+                                 const ReadingTuning &t = kReadingTuning) const;
 
 private:
     struct Char {
@@ -42,6 +47,8 @@ private:
         char32_t code;
         int word;
         bool spaceAfter; // of its word
+        bool loneMark;   // its word is one punctuation mark
+        double wordX0;   // where its word starts
     };
     std::vector<Char> m_chars;
 };

@@ -3,6 +3,7 @@
 #include "PictureTextLayer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace gridlift {
 
@@ -36,10 +37,25 @@ LayerPlan planLayer(const TextLayerMatch *match, const WorkGrid &grid, const Lin
     if (match) {
         layerReadable = match->readableShare() >= t.minReadableLayerShare;
         if (match->unusableShare() <= t.maxUnusableLayerShare) {
+            // A line runs on into a dot leader that starts where it ends, inside its cell: the
+            // layer may spell the leader's periods as text of the label.
+            const double reach = t.leaderStartReach * grid.glyphHeight;
             std::vector<LayoutBox> boxes;
-            for (const auto &[c, l] : lines.owner)
-                boxes.push_back(grid.cells[c].lines[l]);
-            plan.layerText = match->assign(boxes);
+            std::vector<int> leaderFrom;
+            for (const auto &[c, l] : lines.owner) {
+                LayoutBox box = grid.cells[c].lines[l];
+                int from = std::numeric_limits<int>::max();
+                for (const LayoutBox &leader : grid.leaders) {
+                    if (box.cy() >= leader.y0 && box.cy() < leader.y1 && leader.x0 >= box.x0
+                        && leader.x0 <= box.x1 + reach && leader.x1 > box.x1 && leader.x1 <= grid.cells[c].box.x1) {
+                        from = std::min(from, box.x1);
+                        box.x1 = leader.x1;
+                    }
+                }
+                boxes.push_back(box);
+                leaderFrom.push_back(from);
+            }
+            plan.layerText = match->assign(boxes, leaderFrom);
         }
     }
     const double slack = t.coverageSlack * grid.glyphHeight;

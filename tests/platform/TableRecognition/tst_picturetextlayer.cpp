@@ -101,6 +101,8 @@ private slots:
     void charactersGoToTheLineTheyOverlapMost();
     void lineText_data();
     void lineText();
+    void leaderText_data();
+    void leaderText();
     void textSimilarity_data();
     void textSimilarity();
 };
@@ -300,6 +302,33 @@ void TstPictureTextLayer::lineText()
     QCOMPARE(int(got.size()), 1);
     QCOMPARE(QString::fromStdString(got[0].text), text);
     QVERIFY2(std::abs(got[0].coverage - coverage) < 0.011, qPrintable(QString::number(got[0].coverage)));
+}
+
+void TstPictureTextLayer::leaderText_data()
+{
+    QTest::addColumn<std::vector<TextLayerWord>>("words");
+    QTest::addColumn<QString>("text");
+    // The line box runs on into a leader from x = 40 (the label "Male" ends at 39); 10 high.
+    QTest::newRow("periods spelled as words stay, the first one attached")
+        << std::vector<TextLayerWord>{word("Male", 0, 0, 10), word(".", 41, 0, 10, 3), word(".", 60, 0, 10, 3),
+                                      word(".", 80, 0, 10, 3)}
+        << "Male. . .";
+    QTest::newRow("a word space before the leader")
+        << std::vector<TextLayerWord>{word("Male", 0, 0, 10), word(".", 50, 0, 10, 3), word(".", 70, 0, 10, 3)}
+        << "Male . .";
+    QTest::newRow("a run of dots is a drawn line")
+        << std::vector<TextLayerWord>{word("Male", 0, 0, 10), word("......", 50, 0, 10, 5)} << "Male";
+    QTest::newRow("a word that starts before the leader keeps its period")
+        << std::vector<TextLayerWord>{word("Male.", 0, 0, 10), word(".", 60, 0, 10, 3)} << "Male. .";
+}
+
+void TstPictureTextLayer::leaderText()
+{
+    QFETCH(std::vector<TextLayerWord>, words);
+    QFETCH(QString, text);
+    const std::vector<TextLayerMatch::LineText> got =
+        TextLayerMatch(words, 1.0, 0.0, 400, 20).assign({box(0, 0, 200, 10)}, {40});
+    QCOMPARE(QString::fromStdString(got[0].text), text);
 }
 
 void TstPictureTextLayer::textSimilarity_data()
