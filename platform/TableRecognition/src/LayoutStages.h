@@ -101,6 +101,10 @@ std::vector<LayoutBox> dropIsolatedSpecks(std::vector<LayoutBox> glyphs, double 
 LayoutBox tableExtent(const std::vector<LayoutBox> &glyphs, RuleSet &rules, double g,
                       const LayoutTuning &t = kLayoutTuning);
 
+// Strokes no thicker than a rule that lie along a drawn line, near where it breaks off,
+// are pieces of it the scan broke apart: they join the rule and leave the glyphs.
+void joinRuleStubs(std::vector<LayoutBox> &glyphs, RuleSet &rules, double g, const LayoutTuning &t = kLayoutTuning);
+
 // Text lines: bands of glyphs across the table, each cut into phrases at column-wide
 // gaps; dot leaders and lines of typed dashes are dropped.
 struct TextLines {

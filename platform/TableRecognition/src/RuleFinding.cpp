@@ -251,4 +251,33 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     return rules;
 }
 
+void joinRuleStubs(std::vector<LayoutBox> &glyphs, RuleSet &rules, double g, const LayoutTuning &t)
+{
+    const double thin = t.maxRuleStubThickness * g;
+    const double reach = t.ruleStubReach * g;
+    // along: the stroke's extent along the rule; across: its extent across, which holds the rule.
+    auto join = [&](std::vector<Rule> &set, int along0, int along1, int across0, int across1) {
+        if (across1 - across0 > thin || along1 - along0 < t.minRuleStubAspect * (across1 - across0))
+            return false;
+        for (Rule &r : set) {
+            if (r.pos < across0 - 1 || r.pos > across1 + 1)
+                continue;
+            for (const auto &[a, b] : r.spans) {
+                if (a <= along1 + reach && b >= along0 - reach) {
+                    r.spans.push_back({along0, along1});
+                    mergeSpans(r.spans, 0);
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    glyphs.erase(std::remove_if(glyphs.begin(), glyphs.end(),
+                                [&](const LayoutBox &b) {
+                                    return join(rules.vertical, b.y0, b.y1, b.x0, b.x1)
+                                        || join(rules.horizontal, b.x0, b.x1, b.y0, b.y1);
+                                }),
+                 glyphs.end());
+}
+
 } // namespace gridlift

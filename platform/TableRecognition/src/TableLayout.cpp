@@ -20,10 +20,11 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     empty.glyphHeight = g;
 
     RuleSet rules = findRules(gray, g, threshold, paper, t);
-    const std::vector<LayoutBox> glyphs = findGlyphs(rules.ink.get(), g, t);
+    std::vector<LayoutBox> glyphs = findGlyphs(rules.ink.get(), g, t);
     if (glyphs.empty())
         return empty;
     const LayoutBox extent = tableExtent(glyphs, rules, g, t);
+    joinRuleStubs(glyphs, rules, g, t);
     TextLines lines = findTextLines(glyphs, rules.ink.get(), extent, g, t);
     if (lines.bands.empty())
         return empty;

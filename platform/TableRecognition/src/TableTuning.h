@@ -68,6 +68,9 @@ struct LayoutTuning {
     double minLetterHeight = 0.6;        // marks this tall are letters and figures (they set the baseline)
     double minRemnantLength = 5.0;       // long and thin components are left-over rule pieces,
     double maxRemnantThickness = 0.3;    // not glyphs
+    double maxRuleStubThickness = 0.2;   // a stroke this thin over a drawn line, along it (this many times
+    double minRuleStubAspect = 2.0;      // ... longer than thick) is a piece of it the scan broke off,
+    double ruleStubReach = 1.0;          // ... when the line runs within this distance of it
     double frameSlack = 2.5;             // a rule this close around the text frames the table
 
     // Text lines

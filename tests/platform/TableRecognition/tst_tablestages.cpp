@@ -179,6 +179,7 @@ private slots:
     void continuationLines_data();
     void continuationLines();
     void letterStrokeInWordIsNoColumnLine();
+    void brokenRulePiecesJoinTheRule();
     void headerClosedByLineBecomesOneRow();
     void headerWithoutClosingLineStaysRows();
     void headerOfGroupHeadingsInLevels();
@@ -742,6 +743,38 @@ void TstTableStages::letterStrokeInWordIsNoColumnLine()
     QVERIFY(grid.columnsRuled);
     QCOMPARE(grid.cols, 3);
     QCOMPARE(grid.rows, 5);
+}
+
+void TstTableStages::brokenRulePiecesJoinTheRule()
+{
+    // Glyph height 20: a stroke up to 4 px thick, twice as long, within 20 px of the line.
+    const double g = 20;
+    RuleSet rules;
+    Rule upright;
+    upright.pos = 100;
+    upright.spans = {{0, 50}};
+    rules.vertical.push_back(upright);
+    Rule across;
+    across.pos = 300;
+    across.spans = {{0, 80}};
+    rules.horizontal.push_back(across);
+    const LayoutBox stub{99, 60, 102, 80};      // on the upright line, 10 px below its end
+    const LayoutBox flatStub{95, 299, 115, 301}; // on the line across, where it breaks off
+    const LayoutBox farStub{99, 200, 102, 220};  // on the line's track, too far from it
+    const LayoutBox letter{150, 60, 153, 80};    // a thin letter beside the line
+    const LayoutBox blob{96, 60, 105, 70};       // on the line, thicker than a rule
+    const LayoutBox dot{99, 55, 102, 58};        // on the line, not along it
+    std::vector<LayoutBox> glyphs{stub, flatStub, farStub, letter, blob, dot};
+    joinRuleStubs(glyphs, rules, g);
+    auto kept = [&](const LayoutBox &b) {
+        return std::any_of(glyphs.begin(), glyphs.end(),
+                           [&](const LayoutBox &k) { return k.x0 == b.x0 && k.y0 == b.y0 && k.x1 == b.x1 && k.y1 == b.y1; });
+    };
+    QCOMPARE(int(glyphs.size()), 4);
+    QVERIFY(!kept(stub) && !kept(flatStub));
+    QVERIFY(kept(farStub) && kept(letter) && kept(blob) && kept(dot));
+    QCOMPARE(rules.vertical[0].coverage(60, 80), 1.0);
+    QCOMPARE(rules.horizontal[0].coverage(95, 115), 1.0);
 }
 
 void TstTableStages::gridFromWhitespace()
