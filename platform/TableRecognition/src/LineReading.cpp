@@ -366,6 +366,33 @@ void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::
     }
 }
 
+void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                           std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
+{
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    // Per column: cells whose first line begins with a capital, and with any other letter.
+    std::map<int, std::pair<int, int>> starts;
+    std::vector<size_t> candidates;
+    for (size_t i = 0; i < lines.size() && i < texts.size() && i < read.size(); ++i) {
+        if (lines.owner[i].second != 0 || texts[i].text.empty())
+            continue;
+        const std::string &s = texts[i].text;
+        std::pair<int, int> &k = starts[grid.cells[lines.owner[i].first].col];
+        if (read[i] && s.size() >= 2 && s[0] == 'l' && lower(s[1]))
+            candidates.push_back(i);
+        else if (upper(s[0]))
+            ++k.first;
+        else if (lower(s[0]))
+            ++k.second;
+    }
+    for (size_t i : candidates) {
+        const std::pair<int, int> &k = starts[grid.cells[lines.owner[i].first].col];
+        if (k.second == 0 && k.first >= t.minCapitalCells)
+            texts[i].text[0] = 'I';
+    }
+}
+
 LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTuning &t)
 {
     LineJobs out;

@@ -101,6 +101,11 @@ void restoreDots(const LineJobs &lines, const std::vector<bool> &read, std::vect
 void restoreClosingBracket(std::string &text, const std::vector<double> &lastShapes,
                            const ReadingTuning &t = kReadingTuning);
 
+// A sans face draws "l" and "I" alike: in a column whose other cells all begin with a
+// capital, a cell the OCR read as beginning with "l" and a small letter begins with "I".
+void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                           std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
+
 // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
 void restoreBullet(std::string &text);
 

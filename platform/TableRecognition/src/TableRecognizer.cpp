@@ -285,6 +285,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     restoreRangeDashes(lines, grid, read, texts);
     restoreDecimalPoints(lines, grid, read, texts);
     restoreDots(lines, read, texts);
+    restoreColumnCapitals(lines, grid, read, texts);
     timings.layerLines = plan.useLayer ? int(plan.covered.size()) : 0;
     timings.ocrMs = msSince(ocrStart);
     traceStage("ocr-done", int(lines.size()));

@@ -186,6 +186,7 @@ struct ReadingTuning {
     double minEmDashShare = 1.33;        // an em dash about twice as long (1.4-2.4)
     double minDashShare = 0.3;           // shorter flat marks are specks, not dashes
     double minMarkSize = 0.15;           // smaller marks of a line are specks
+    int minCapitalCells = 4;             // cells of a column beginning with a capital that set its case
     double maxPointSize = 0.3;           // a point (period, decimal point) is no larger than this,
     double pointBaselineReach = 0.15;    // ... and ends this close to the baseline
     double minPointSize = 0.1;           // ... and no smaller than this (a scan's noise)

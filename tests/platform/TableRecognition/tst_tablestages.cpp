@@ -192,6 +192,7 @@ private slots:
     void rangeDashesRestored_data();
     void rangeDashesRestored();
     void dashesMeasuredAgainstFigures();
+    void initialCapitalFromTheColumn();
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
@@ -1023,6 +1024,33 @@ void TstTableStages::rangeDashesRestored()
     std::string text = read.toStdString();
     restoreRangeDashes(text, dashes);
     QCOMPARE(QString::fromStdString(text), expected);
+}
+
+void TstTableStages::initialCapitalFromTheColumn()
+{
+    // Column 0 begins with capitals: its "lowa" is "Iowa", unless the text layer gave it.
+    // Column 1 has a cell beginning with a small letter: its "lbs" stays.
+    const WorkGrid grid = handGrid({{"Idaho", "kg"}, {"Illinois", "lbs"}, {"lowa", "Total"}, {"Kansas", "Mass"},
+                                    {"Maine", "Rate"}, {"Ohio", "Load"}});
+    auto restored = [&](bool layerGaveIowa) {
+        LineJobs jobs;
+        std::vector<OcrEnginePool::Text> texts;
+        std::vector<bool> read;
+        for (size_t c = 0; c < grid.cells.size(); ++c) {
+            jobs.owner.push_back({int(c), 0});
+            jobs.jobs.push_back({});
+            texts.push_back({grid.cells[c].texts.front(), 0.9f});
+            read.push_back(!(layerGaveIowa && grid.cells[c].row == 2 && grid.cells[c].col == 0));
+        }
+        restoreColumnCapitals(jobs, grid, read, texts);
+        QStringList got;
+        for (const OcrEnginePool::Text &t : texts)
+            got << QString::fromStdString(t.text);
+        return got;
+    };
+    QCOMPARE(restored(false), (QStringList{"Idaho", "kg", "Illinois", "lbs", "Iowa", "Total", "Kansas", "Mass", "Maine",
+                                           "Rate", "Ohio", "Load"}));
+    QCOMPARE(restored(true).at(4), QString("lowa"));
 }
 
 void TstTableStages::dashesMeasuredAgainstFigures()
