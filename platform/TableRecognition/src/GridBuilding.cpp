@@ -128,8 +128,8 @@ Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<La
                         hit[x] = 1;
                 }
                 // A leader leads from a label to its value: no column starts inside it.
-                for (const auto &[a, b] : band.leaders) {
-                    for (int x = std::max(0, a); x < std::min(W, b); ++x)
+                for (const TypedLeader &leader : band.leaders) {
+                    for (int x = std::max(0, leader.box.x0); x < std::min(W, leader.box.x1); ++x)
                         hit[x] = 1;
                 }
                 for (int x = 0; x < W; ++x)
@@ -817,10 +817,8 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
             prevKept = r;
         }
     }
-    for (const Band &band : bands) {
-        for (const auto &[from, to] : band.leaders)
-            result.leaders.push_back({from, band.y0, to, band.y1});
-    }
+    for (const Band &band : bands)
+        result.leaders.insert(result.leaders.end(), band.leaders.begin(), band.leaders.end());
     return result;
 }
 

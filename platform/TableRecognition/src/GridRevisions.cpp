@@ -359,6 +359,18 @@ WorkGrid workGridFromLayout(const TableLayoutResult &layout)
     return grid;
 }
 
+const TypedLeader *leaderAfter(const WorkGrid &grid, size_t cell, const LayoutBox &line, const ReadingTuning &t)
+{
+    const double reach = t.leaderStartReach * grid.glyphHeight;
+    for (const TypedLeader &leader : grid.leaders) {
+        const LayoutBox &b = leader.box;
+        if (line.cy() >= b.y0 && line.cy() < b.y1 && b.x0 >= line.x0 && b.x0 <= line.x1 + reach && b.x1 > line.x1
+            && b.x1 <= grid.cells[cell].box.x1)
+            return &leader;
+    }
+    return nullptr;
+}
+
 std::string joinedLines(const std::vector<std::string> &lines)
 {
     std::string s;

@@ -37,13 +37,18 @@ struct WorkGrid {
     std::vector<bool> fullRuleBelowRow;
     std::vector<std::vector<std::pair<int, int>>> ruleSpansBelowRow;
     bool anyRuleBetweenRows = false;
-    std::vector<LayoutBox> leaders; // as the layout found them
+    std::vector<TypedLeader> leaders; // as the layout found them
     bool columnsRuled = false;
     bool rowsRuled = false;
     double glyphHeight = 0.0;
 };
 
 WorkGrid workGridFromLayout(const TableLayoutResult &layout);
+
+// The dot leader a line of a cell runs on into: one that starts where the line ends and
+// ends inside the cell; null if there is none.
+const TypedLeader *leaderAfter(const WorkGrid &grid, size_t cell, const LayoutBox &line,
+                               const ReadingTuning &t = kReadingTuning);
 
 // The cell texts: texts[i] is the reading of line owner[i] (cell, line); empty
 // readings are dropped.

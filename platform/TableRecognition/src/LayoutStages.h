@@ -59,7 +59,7 @@ struct Band {
     int y1;
     std::vector<int> glyphs;
     std::vector<Phrase> phrases;
-    std::vector<std::pair<int, int>> leaders; // x extents of the dot leaders taken out of the line
+    std::vector<TypedLeader> leaders; // the dot leaders taken out of the line
 };
 
 // A column or row boundary: where it lies and, if drawn, which rule draws it.

@@ -393,6 +393,29 @@ void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const st
     }
 }
 
+void restoreLeaders(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                    std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
+{
+    // In a fixed-pitch face the periods fill the character steps: a run of dots, a drawn line.
+    if (lines.pitch.fixed(t))
+        return;
+    for (size_t i = 0; i < lines.size() && i < read.size() && i < texts.size(); ++i) {
+        if (!read[i] || texts[i].text.empty())
+            continue;
+        const size_t c = size_t(lines.owner[i].first);
+        const LayoutBox &box = grid.cells[c].lines[size_t(lines.owner[i].second)];
+        const TypedLeader *leader = leaderAfter(grid, c, box, t);
+        if (!leader)
+            continue;
+        std::string &text = texts[i].text;
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        const bool attached = leader->firstDot - box.x1 < t.attachedLeaderGap * grid.glyphHeight;
+        for (int k = 0; k < leader->dots; ++k)
+            text += k == 0 && attached ? "." : " .";
+    }
+}
+
 LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTuning &t)
 {
     LineJobs out;

@@ -106,6 +106,11 @@ void restoreClosingBracket(std::string &text, const std::vector<double> &lastSha
 void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                            std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
 
+// A label the OCR read that runs on into a dot leader of periods set apart (in a
+// proportional face) takes the leader's periods: the periods are text of the label.
+void restoreLeaders(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                    std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
+
 // What the OCR made of a bullet ("@", "e", "®") becomes the bullet.
 void restoreBullet(std::string &text);
 

@@ -32,6 +32,14 @@ struct LayoutCell {
     bool ruledRight = false;
 };
 
+// A dot leader the layout left out of a line: from the label it leads from (the gap after
+// the label included) to its last dot.
+struct TypedLeader {
+    LayoutBox box;
+    int dots = 0;     // how many dots it has
+    int firstDot = 0; // x where its first dot starts
+};
+
 // The grid structure of a table picture, before any text is read.
 struct TableLayoutResult {
     int rows = 0;
@@ -42,7 +50,7 @@ struct TableLayoutResult {
     std::vector<bool> ruleBelowRow;    // rows - 1 entries: a drawn line separates row i and i + 1
     std::vector<bool> fullRuleBelowRow; // the same, for lines across nearly the whole table
     std::vector<std::vector<std::pair<int, int>>> ruleSpansBelowRow; // x extents of those lines
-    std::vector<LayoutBox> leaders;    // typed dot leaders left out of the lines, label gap included
+    std::vector<TypedLeader> leaders;  // typed dot leaders left out of the lines
     bool columnsRuled = false;
     bool rowsRuled = false;
     double glyphHeight = 0.0;

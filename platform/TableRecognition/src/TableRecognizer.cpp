@@ -286,6 +286,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     restoreDecimalPoints(lines, grid, read, texts);
     restoreDots(lines, read, texts);
     restoreColumnCapitals(lines, grid, read, texts);
+    restoreLeaders(lines, grid, read, texts);
     timings.layerLines = plan.useLayer ? int(plan.covered.size()) : 0;
     timings.ocrMs = msSince(ocrStart);
     traceStage("ocr-done", int(lines.size()));

@@ -206,6 +206,9 @@ struct ReadingTuning {
     double minReadableLayerShare = 0.5;  // a layer mostly in scripts the OCR cannot read is not sampled
     double coverageSlack = 0.15;         // ink columns this close to a character count as covered
     double maxLayerWordGap = 0.8;        // consecutive layer words closer than this are one phrase
+    double attachedLeaderGap = 0.42;     // glyph heights, ink to ink: a leader's first period this close
+                                         // after its label is the label's (a word space and the period's
+                                         // side bearing are about 0.45 or more)
     double leaderStartReach = 0.5;       // a dot leader starting this close after a line's end runs on from it
     double attachedMarkGap = 0.25;       // ems: a mark this close after a word is its punctuation (a word
                                          // space is about a quarter em or more)

@@ -37,20 +37,16 @@ LayerPlan planLayer(const TextLayerMatch *match, const WorkGrid &grid, const Lin
     if (match) {
         layerReadable = match->readableShare() >= t.minReadableLayerShare;
         if (match->unusableShare() <= t.maxUnusableLayerShare) {
-            // A line runs on into a dot leader that starts where it ends, inside its cell: the
-            // layer may spell the leader's periods as text of the label.
-            const double reach = t.leaderStartReach * grid.glyphHeight;
+            // A line runs on into its dot leader: the layer may spell the leader's periods as
+            // text of the label.
             std::vector<LayoutBox> boxes;
             std::vector<int> leaderFrom;
             for (const auto &[c, l] : lines.owner) {
                 LayoutBox box = grid.cells[c].lines[l];
                 int from = std::numeric_limits<int>::max();
-                for (const LayoutBox &leader : grid.leaders) {
-                    if (box.cy() >= leader.y0 && box.cy() < leader.y1 && leader.x0 >= box.x0
-                        && leader.x0 <= box.x1 + reach && leader.x1 > box.x1 && leader.x1 <= grid.cells[c].box.x1) {
-                        from = std::min(from, box.x1);
-                        box.x1 = leader.x1;
-                    }
+                if (const TypedLeader *leader = leaderAfter(grid, size_t(c), box, t)) {
+                    from = box.x1;
+                    box.x1 = leader->box.x1;
                 }
                 boxes.push_back(box);
                 leaderFrom.push_back(from);

@@ -294,7 +294,7 @@ TextLines findTextLines(const std::vector<LayoutBox> &glyphs, Pix *ink, const La
                 const int label = i > 0 ? glyphs[band.glyphs[i - 1]].x1 : first;
                 const int from = first - label <= t.leaderLabelGap * pitch ? label : first;
                 if (typed)
-                    band.leaders.push_back({from, glyphs[band.glyphs[j - 1]].x1});
+                    band.leaders.push_back({{from, band.y0, glyphs[band.glyphs[j - 1]].x1, band.y1}, int(j - i), first});
             }
             i = j;
         }

@@ -193,6 +193,7 @@ private slots:
     void rangeDashesRestored();
     void dashesMeasuredAgainstFigures();
     void initialCapitalFromTheColumn();
+    void leaderPeriodsJoinTheirLabel();
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
@@ -372,10 +373,11 @@ void TstTableStages::dotLeadersAreNotText()
         // The label ends where it ends without its dots; the leader still reaches from it
         // towards the value, so no column starts inside it.
         QVERIFY(std::abs(p.front().box.x1 - without.lines.bands[i].phrases.front().box.x1) <= 2);
-        const std::vector<std::pair<int, int>> &leaders = s.lines.bands[i].leaders;
+        const std::vector<TypedLeader> &leaders = s.lines.bands[i].leaders;
         QCOMPARE(int(leaders.size()), 1);
-        QVERIFY(leaders.front().first <= p.front().box.x1 + 1);
-        QVERIFY(leaders.front().second > p.front().box.x1 + 4 * s.g);
+        QVERIFY(leaders.front().box.x0 <= p.front().box.x1 + 1);
+        QVERIFY(leaders.front().box.x1 > p.front().box.x1 + 4 * s.g);
+        QVERIFY(leaders.front().firstDot > p.front().box.x1);
     }
 }
 
@@ -1051,6 +1053,45 @@ void TstTableStages::initialCapitalFromTheColumn()
     QCOMPARE(restored(false), (QStringList{"Idaho", "kg", "Illinois", "lbs", "Iowa", "Total", "Kansas", "Mass", "Maine",
                                            "Rate", "Ohio", "Load"}));
     QCOMPARE(restored(true).at(4), QString("lowa"));
+}
+
+void TstTableStages::leaderPeriodsJoinTheirLabel()
+{
+    // Labels end at x = 80 (glyph height 24); each runs on into a leader of its row.
+    WorkGrid grid = handGrid({{"Male", "1"}, {"Female", "2"}, {"Total", "3"}, {"Other", "4"}});
+    for (WorkCell &w : grid.cells) {
+        if (w.col == 0)
+            w.lines.front().x1 = 80;
+    }
+    grid.leaders = {{{80, 0, 190, 40}, 5, 84},     // first period 4 px after the label: its own
+                    {{80, 40, 190, 80}, 4, 95},    // a word space before the first period
+                    {{80, 80, 190, 120}, 4, 95},   // from the text layer
+                    {{80, 120, 250, 160}, 4, 95}}; // ends in the next cell: not this label's
+    auto restored = [&](const FigurePitch &pitch) {
+        LineJobs jobs;
+        jobs.pitch = pitch;
+        std::vector<OcrEnginePool::Text> texts;
+        std::vector<bool> read;
+        for (size_t c = 0; c < grid.cells.size(); ++c) {
+            if (grid.cells[c].col != 0)
+                continue;
+            jobs.owner.push_back({int(c), 0});
+            jobs.jobs.push_back({});
+            texts.push_back({grid.cells[c].texts.front(), 0.9f});
+            read.push_back(grid.cells[c].row != 2);
+        }
+        restoreLeaders(jobs, grid, read, texts);
+        QStringList got;
+        for (const OcrEnginePool::Text &t : texts)
+            got << QString::fromStdString(t.text);
+        return got;
+    };
+    QCOMPARE(restored({}), (QStringList{"Male. . . . .", "Female . . . .", "Total", "Other"}));
+    // In a fixed-pitch face the dots are a run that fills the steps, a drawn line.
+    FigurePitch fixed;
+    fixed.letterSteps = {10, 10};
+    fixed.stepsOverPoints = {20, 20};
+    QCOMPARE(restored(fixed), (QStringList{"Male", "Female", "Total", "Other"}));
 }
 
 void TstTableStages::dashesMeasuredAgainstFigures()
