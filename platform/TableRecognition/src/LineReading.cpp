@@ -434,8 +434,10 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTun
             // around it, or the OCR cannot tell a dash from an equals sign.
             const int minHeight = int(t.minLineCropHeight * grid.glyphHeight);
             if (b.height() < minHeight) {
-                const int lo = l > 0 ? cell.lines[l - 1].y1 : cell.box.y0;
-                const int hi = l + 1 < cell.lines.size() ? cell.lines[l + 1].y0 : cell.box.y1;
+                // Grown up to the lines beside it or the cell's edge, never into the line itself
+                // (its letters may reach over the cell's edge).
+                const int lo = std::min(b.y0, l > 0 ? cell.lines[l - 1].y1 : cell.box.y0);
+                const int hi = std::max(b.y1, l + 1 < cell.lines.size() ? cell.lines[l + 1].y0 : cell.box.y1);
                 const int grow = (minHeight - b.height()) / 2;
                 b.y0 = std::max(lo, b.y0 - grow);
                 b.y1 = std::min(hi, b.y1 + grow);

@@ -194,6 +194,7 @@ private slots:
     void dashesMeasuredAgainstFigures();
     void initialCapitalFromTheColumn();
     void leaderPeriodsJoinTheirLabel();
+    void shortLineCropKeepsLettersOverTheCellEdge();
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
@@ -1092,6 +1093,24 @@ void TstTableStages::leaderPeriodsJoinTheirLabel()
     fixed.letterSteps = {10, 10};
     fixed.stepsOverPoints = {20, 20};
     QCOMPARE(restored(fixed), (QStringList{"Male", "Female", "Total", "Other"}));
+}
+
+void TstTableStages::shortLineCropKeepsLettersOverTheCellEdge()
+{
+    // A short line whose letters reach 6 px over its cell's top edge (a row boundary drawn
+    // beside it runs through its band): the crop, grown to a line's height, keeps them.
+    WorkGrid grid = handGrid({{"Age"}, {"group"}});
+    LayoutBox &line = grid.cells[1].lines.front();
+    line = {10, grid.cells[1].box.y0 - 6, 120, grid.cells[1].box.y0 + 8};
+    QImage image(200, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    PixPtr pix = toPix(image);
+    const LineJobs jobs = cropLines(pix.get(), grid);
+    QCOMPARE(int(jobs.size()), 2);
+    // From the line's top down to its bottom grown by half the missing height.
+    const int grow = (int(kReadingTuning.minLineCropHeight * grid.glyphHeight) - line.height()) / 2;
+    const int height = pixGetHeight(jobs.crops[1].get()) - 2 * kReadingTuning.linePaddingPx;
+    QVERIFY2(height >= line.height() + grow, qPrintable(QString::number(height)));
 }
 
 void TstTableStages::dashesMeasuredAgainstFigures()
