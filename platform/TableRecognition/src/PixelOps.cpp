@@ -3,8 +3,11 @@
 #include "LayoutStages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace gridlift {
@@ -551,11 +554,294 @@ Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight)
     return out;
 }
 
-Pix *scaleGrey(Pix *gray, float scale)
+namespace {
+
+// work(first, last) over blocks of [0, count) of `block` items, on up to `threads`
+// threads at once, each taking the next block as it is free: a thread the system holds
+// back (other work runs beside the picture's) does not hold the others up.
+template <class Work>
+void inBlocks(int count, int block, int threads, const Work &work)
 {
+    block = std::max(1, block);
+    const int blocks = (count + block - 1) / block;
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int b = next++; b < blocks; b = next++)
+            work(b * block, std::min(count, (b + 1) * block));
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(threads, blocks); ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// Rows per block of the reductions' threads.
+constexpr int kRowsPerBlock = 64;
+
+// Four lanes at a time; the compiler keeps each operation lane-wise, so the results are
+// those of the same operations one value at a time.
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+
+inline Ints4 loadInts4(const int32_t *p)
+{
+    Ints4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeInts4(int32_t *p, Ints4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The source pixels one destination pixel of an area-mapped reduction covers along one
+// axis, in sixteenths of a pixel: first and last partly, those between wholly.
+struct AreaSpan {
+    int first = 0;
+    int last = 0;
+    int firstWeight = 0; // sixteenths of the first pixel inside
+    int lastWeight = 0;  // sixteenths of the last pixel inside (may be none)
+    int total = 0;       // sixteenths in all
+    bool edge = false;   // too near the picture's end: the first pixel stands for all
+};
+
+// The corners in sixteenths as Leptonica's area map computes them: the start in float,
+// the end in double.
+std::vector<AreaSpan> areaSpans(int source, int dest)
+{
+    const float sc = 16.f * float(source) / float(dest);
+    std::vector<AreaSpan> spans(static_cast<size_t>(dest));
+    for (int j = 0; j < dest; ++j) {
+        const int u = int(sc * float(j));
+        const int l = int(double(sc) * (j + 1.0));
+        AreaSpan &s = spans[size_t(j)];
+        s.first = u >> 4;
+        s.last = l >> 4;
+        s.firstWeight = 16 - (u & 15);
+        s.lastWeight = l & 15;
+        s.total = s.firstWeight + 16 * (s.last - s.first - 1) + s.lastWeight;
+        s.edge = s.last > source - 2;
+    }
+    return spans;
+}
+
+// pixScaleAreaMap of an 8 bpp picture (no colormap) into dest, blocks of rows at once.
+// The weight of a source pixel is the product of its weights across and down, so the
+// source rows of a destination row are mixed down first (bytes in their stored order,
+// which mixing does not care about) and the mixture is summed across; integers
+// throughout, so the sums equal Leptonica's. Its integer division of a sum n by the area
+// d is floor(n * (1/d_across) * (1/d_down) + 2^-32) in double: the product is within
+// 2^-43 of n / d (below 256), and a quotient that is not whole lies at least 1/d >= 2^-20
+// from the next integer (areas stay below 2^20 for scales from 0.02).
+void areaMapRows(Pix *src, Pix *dest, int threads)
+{
+    const int ws = pixGetWidth(src), hs = pixGetHeight(src);
+    const int wd = pixGetWidth(dest), hd = pixGetHeight(dest);
+    const int wpls = pixGetWpl(src), wpld = pixGetWpl(dest);
+    const l_uint32 *datas = pixGetData(src);
+    l_uint32 *datad = pixGetData(dest);
+    const std::vector<AreaSpan> across = areaSpans(ws, wd);
+    const std::vector<AreaSpan> down = areaSpans(hs, hd);
+    // The edge columns are the last ones. Every inner column sums `taps` stored bytes of
+    // the mixture (pixel x is byte x ^ 3 of its row), by weights that end in zeros.
+    int inner = 0, taps = 1;
+    while (inner < wd && !across[size_t(inner)].edge) {
+        taps = std::max(taps, across[size_t(inner)].last - across[size_t(inner)].first + 1);
+        ++inner;
+    }
+    std::vector<int32_t> tapAt(static_cast<size_t>(inner) * taps), tapWeight(tapAt.size());
+    std::vector<double> perArea(static_cast<size_t>(inner));
+    for (int j = 0; j < inner; ++j) {
+        const AreaSpan &sp = across[size_t(j)];
+        for (int k = 0; k < taps; ++k) {
+            const int x = std::min(sp.first + k, sp.last);
+            const int weight = k == 0 ? sp.firstWeight : sp.first + k < sp.last ? 16 : sp.first + k == sp.last ? sp.lastWeight : 0;
+            tapAt[size_t(j) * taps + k] = x ^ 3;
+            tapWeight[size_t(j) * taps + k] = weight;
+        }
+        perArea[size_t(j)] = 1.0 / sp.total;
+    }
+    auto sourceByte = [&](int y, int x) { return uint8_t(GET_DATA_BYTE(datas + size_t(y) * wpls, x)); };
+    constexpr double kBias = 1.0 / 4294967296.0;
+    const int stored = 4 * wpls;
+    inBlocks(hd, kRowsPerBlock, threads, [&](int firstRow, int lastRow) {
+        std::vector<int32_t> mixed(static_cast<size_t>(stored));
+        std::vector<uint8_t> row(static_cast<size_t>(4 * wpld), 0);
+        for (int i = firstRow; i < lastRow; ++i) {
+            const AreaSpan &v = down[size_t(i)];
+            uint8_t *r = row.data();
+            if (v.edge) {
+                for (int j = 0; j < wd; ++j)
+                    r[j] = sourceByte(v.first, across[size_t(j)].first);
+                bytesToWords(r, wpld, datad + size_t(i) * wpld);
+                continue;
+            }
+            int32_t *m = mixed.data();
+            for (int k = v.first; k <= v.last; ++k) {
+                const int weight = k == v.first ? v.firstWeight : k == v.last ? v.lastWeight : 16;
+                const uint8_t *b = reinterpret_cast<const uint8_t *>(datas + size_t(k) * wpls);
+                const Ints4 w4 = {weight, weight, weight, weight};
+                if (k == v.first) {
+                    for (int p = 0; p < stored; p += 4)
+                        storeInts4(m + p, w4 * Ints4{b[p], b[p + 1], b[p + 2], b[p + 3]});
+                } else {
+                    for (int p = 0; p < stored; p += 4)
+                        storeInts4(m + p, loadInts4(m + p) + w4 * Ints4{b[p], b[p + 1], b[p + 2], b[p + 3]});
+                }
+            }
+            const double perRow = 1.0 / v.total;
+            auto sumAcross = [&](auto tapCount) {
+                constexpr int T = decltype(tapCount)::value;
+                const int32_t *at = tapAt.data(), *weight = tapWeight.data();
+                for (int j = 0; j < inner; ++j, at += T, weight += T) {
+                    int32_t sum = 128;
+                    for (int k = 0; k < T; ++k)
+                        sum += weight[k] * m[at[k]];
+                    r[j] = uint8_t(int(double(sum) * perArea[size_t(j)] * perRow + kBias));
+                }
+            };
+            if (taps == 2)
+                sumAcross(std::integral_constant<int, 2>());
+            else if (taps == 3)
+                sumAcross(std::integral_constant<int, 3>());
+            else if (taps == 4)
+                sumAcross(std::integral_constant<int, 4>());
+            else {
+                const int32_t *at = tapAt.data(), *weight = tapWeight.data();
+                for (int j = 0; j < inner; ++j, at += taps, weight += taps) {
+                    int32_t sum = 128;
+                    for (int k = 0; k < taps; ++k)
+                        sum += weight[k] * m[at[k]];
+                    r[j] = uint8_t(int(double(sum) * perArea[size_t(j)] * perRow + kBias));
+                }
+            }
+            // The edge columns repeat the first source pixel of the top row.
+            for (int j = inner; j < wd; ++j)
+                r[j] = sourceByte(v.first, across[size_t(j)].first);
+            bytesToWords(r, wpld, datad + size_t(i) * wpld);
+        }
+    });
+}
+
+// pixUnsharpMaskingGray2D(pixs, 1, 0.2) into dest (of pixs's size): the border copied,
+// every inner pixel sharpened against the mean of its 3 x 3 neighbourhood with the
+// float operations of Leptonica in their order; rows by parts at once. Leptonica rounds
+// the sharpened float by adding 0.5 in double; adding it in float truncates to the same
+// level for every neighbourhood sum and level at fract 0.2 (checked over all of them).
+void sharpenRows(Pix *pixs, Pix *dest, int threads)
+{
+    const float fract = 0.2f;
+    const int w = pixGetWidth(pixs), h = pixGetHeight(pixs);
+    const int wpl = pixGetWpl(pixs);
+    const l_uint32 *datas = pixGetData(pixs);
+    l_uint32 *datad = pixGetData(dest);
+    const float norm = float(1.0 / 9.0);
+    inBlocks(h, kRowsPerBlock, threads, [&](int firstRow, int lastRow) {
+        std::vector<uint8_t> above(size_t(4 * wpl)), here(size_t(4 * wpl)), below(size_t(4 * wpl));
+        std::vector<int32_t> sumAbove(static_cast<size_t>(w)), sumHere(static_cast<size_t>(w)), sumBelow(static_cast<size_t>(w));
+        std::vector<uint8_t> out(size_t(4 * wpl), 0);
+        auto load = [&](int y, std::vector<uint8_t> &bytes, std::vector<int32_t> &sum) {
+            wordsToBytes(datas + size_t(y) * wpl, wpl, bytes.data());
+            for (int j = 1; j < w - 1; ++j)
+                sum[size_t(j)] = bytes[size_t(j - 1)] + bytes[size_t(j)] + bytes[size_t(j + 1)];
+        };
+        int loaded = -2; // the row in `here`
+        for (int i = firstRow; i < lastRow; ++i) {
+            if (i == 0 || i == h - 1) {
+                std::memcpy(datad + size_t(i) * wpl, datas + size_t(i) * wpl, size_t(4 * wpl));
+                continue;
+            }
+            if (loaded == i - 1) {
+                above.swap(here);
+                sumAbove.swap(sumHere);
+                here.swap(below);
+                sumHere.swap(sumBelow);
+            } else {
+                load(i - 1, above, sumAbove);
+                load(i, here, sumHere);
+            }
+            load(i + 1, below, sumBelow);
+            loaded = i;
+            out[0] = here[0];
+            out[size_t(w - 1)] = here[size_t(w - 1)];
+            const int32_t *sa = sumAbove.data(), *sh = sumHere.data(), *sb = sumBelow.data();
+            const uint8_t *levels = here.data();
+            int j = 1;
+            {
+                const Floats4 norm4 = {norm, norm, norm, norm};
+                const Floats4 fract4 = {fract, fract, fract, fract};
+                const Floats4 half4 = {0.5f, 0.5f, 0.5f, 0.5f};
+                const Ints4 black = {0, 0, 0, 0}, white = {255, 255, 255, 255};
+                for (; j + 4 <= w - 1; j += 4) {
+                    const Floats4 low = norm4 * __builtin_convertvector(loadInts4(sa + j) + loadInts4(sh + j) + loadInts4(sb + j), Floats4);
+                    const Ints4 level = {levels[j], levels[j + 1], levels[j + 2], levels[j + 3]};
+                    const Floats4 sval = __builtin_convertvector(level, Floats4);
+                    Ints4 v = __builtin_convertvector(sval + fract4 * (sval - low) + half4, Ints4);
+                    v = v < black ? black : v;
+                    v = v > white ? white : v;
+                    for (int l = 0; l < 4; ++l)
+                        out[size_t(j + l)] = uint8_t(v[l]);
+                }
+            }
+            for (; j < w - 1; ++j) {
+                const float low = norm * float(sa[j] + sh[j] + sb[j]);
+                const float sval = float(levels[j]);
+                const float sharpened = sval + fract * (sval - low);
+                out[size_t(j)] = uint8_t(std::clamp(int(sharpened + 0.5f), 0, 255));
+            }
+            bytesToWords(out.data(), wpl, datad + size_t(i) * wpl);
+        }
+    });
+}
+
+// pixScale(gray, scale, scale) for a reduction Leptonica area-maps (then sharpens above
+// 0.2), rows by parts at once; null where another of its routines applies.
+Pix *reduceGrey(Pix *gray, float scale, int threads)
+{
+    // Leptonica compares its float scale with these bounds in double.
+    if (!(double(scale) < 0.7) || double(scale) < 0.02 || scale == 0.5f || scale == 0.25f || scale == 0.125f || scale == 0.0625f)
+        return nullptr;
+    const int ws = pixGetWidth(gray), hs = pixGetHeight(gray);
+    const int wd = int(scale * float(ws) + 0.5f);
+    const int hd = int(scale * float(hs) + 0.5f);
+    // Tiny pictures: the border rules of the sharpening differ; Leptonica's own then.
+    if (wd < 3 || hd < 3 || ws < 3 || hs < 3)
+        return nullptr;
+    PixPtr mapped(pixCreateNoInit(wd, hd, 8));
+    if (!mapped)
+        return nullptr;
+    pixCopyInputFormat(mapped.get(), gray);
+    pixCopyResolution(mapped.get(), gray);
+    pixScaleResolution(mapped.get(), scale, scale);
+    areaMapRows(gray, mapped.get(), threads);
+    Pix *out = nullptr;
+    if (double(scale) > 0.2) {
+        out = pixCreateTemplateNoInit(mapped.get());
+        if (!out)
+            return nullptr;
+        sharpenRows(mapped.get(), out, threads);
+    } else {
+        out = mapped.release();
+    }
+    pixCopyText(out, gray);
+    pixCopyInputFormat(out, gray);
+    return out;
+}
+
+} // namespace
+
+Pix *scaleGrey(Pix *gray, float scale, int threads)
+{
+    const bool plainGrey = gray && pixGetDepth(gray) == 8 && !pixGetColormap(gray) && pixGetSpp(gray) == 1;
+    if (plainGrey && double(scale) < 0.7) {
+        if (Pix *reduced = reduceGrey(gray, scale, threads))
+            return reduced;
+    }
     // Below 1.4 Leptonica sharpens after interpolating; 2 and 4 have their own routines.
-    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || pixGetSpp(gray) != 1 || double(scale) < 1.4
-        || scale == 2.0f || scale == 4.0f)
+    if (!plainGrey || double(scale) < 1.4 || scale == 2.0f || scale == 4.0f)
         return pixScale(gray, scale, scale);
     const int ws = pixGetWidth(gray);
     const int hs = pixGetHeight(gray);

@@ -79,7 +79,7 @@ RecognitionError measureGlyphs(Pix *gray, GlyphMeasure &out, const ReadingTuning
     const int w = pixGetWidth(gray);
     const int h = pixGetHeight(gray);
     const double reduce = std::min(1.0, t.glyphMeasureLongSidePx / std::max(w, h));
-    PixPtr small(reduce < 1.0 ? pixScale(gray, float(reduce), float(reduce)) : pixClone(gray));
+    PixPtr small(reduce < 1.0 ? scaleGrey(gray, float(reduce), usableProcessors()) : pixClone(gray));
     const int level = darkThreshold(small.get());
     if (level < 0)
         return RecognitionError::NoTable;
@@ -105,12 +105,15 @@ RecognitionError prepareWorkingPicture(PixPtr gray, const GlyphMeasure &measure,
         scale = 1.0;
     if (double(w) * h * scale * scale > double(t.maxWorkingPixels))
         scale = std::sqrt(double(t.maxWorkingPixels) / (double(w) * h));
-    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : scaleGrey(gray.get(), float(scale)));
+    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : scaleGrey(gray.get(), float(scale), usableProcessors()));
     gray.reset();
     if (!work)
         return RecognitionError::PictureTooLarge;
+    traceStage("picture-scaled");
     whitenPaper(work.get(), t);
+    traceStage("paper-whitened");
     out.specks = removeSpecks(work.get(), glyph * scale, scale, t);
+    traceStage("specks-removed");
     const int level = darkThreshold(work.get());
     if (level < 0)
         return RecognitionError::NoTable;
@@ -199,6 +202,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     GlyphMeasure measure;
     if (const RecognitionError e = measureGlyphs(picture.gray.get(), measure); e != RecognitionError::None)
         return e;
+    traceStage("glyphs-measured");
     // More engines, loading alongside the working picture and the layout, where the
     // text will keep them busy for longer than they take to load; one processor stays
     // free for the picture's own work meanwhile.

@@ -223,12 +223,15 @@ void TstPixelOps::stretchToWhiteMatches()
 
 void TstPixelOps::greyScalingMatches()
 {
-    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {97, 61}, {256, 17}}) {
+    // Reductions from 0.02 to 0.7 (area mapped, sharpened above 0.2), in one part and in
+    // several; enlargements.
+    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {7, 5}, {97, 61}, {256, 17}, {1001, 333}}) {
         const PixPtr grey = randomGrey(w, h, quint32(3 * w + h));
         pixSetResolution(grey.get(), 150, 150);
-        for (const float scale : {0.3f, 0.8f, 1.2f, 1.3333f, 1.4f, 1.5f, 1.7f, 2.0f, 2.5f, 3.0f, 3.3f, 4.0f}) {
+        for (const float scale : {0.02f, 0.03f, 0.15f, 0.2f, 0.21f, 0.3f, 0.394f, 0.4283f, 0.5f, 0.625f, 0.6813f, 0.6999f, 0.7f,
+                                  0.8f, 1.2f, 1.3333f, 1.4f, 1.5f, 1.7f, 2.0f, 2.5f, 3.0f, 3.3f, 4.0f}) {
             PixPtr expected(pixScale(grey.get(), scale, scale));
-            PixPtr got(scaleGrey(grey.get(), scale));
+            PixPtr got(scaleGrey(grey.get(), scale, 1 + int(scale * 10) % 4));
             if (!expected) { // too small to shrink
                 QVERIFY(!got);
                 continue;
