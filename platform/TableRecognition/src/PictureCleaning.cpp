@@ -40,7 +40,7 @@ namespace {
 // shadeBelow > 0: only specks on shading, whose lightest surrounding is darker than it.
 int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelSize, const ReadingTuning &t)
 {
-    PixPtr ink(pixThresholdToBinary(gray, level));
+    PixPtr ink(thresholdToBinary(gray, level));
     if (!ink)
         return 0;
     const int size = std::max(1, int(t.maxSpeck * g));
@@ -48,7 +48,6 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     if (!specks)
         return 0;
     PixPtr marks(pixSubtract(nullptr, ink.get(), specks.get()));
-    ink.reset();
     // A speck any part of which lies near a mark stays whole. A blob of about one pixel
     // of the scan is noise unless it touches a mark; a larger one may be a period beside
     // its letter or an accent above it.
@@ -71,24 +70,27 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     if (!kept)
         return 0;
     PixPtr noise(pixSubtract(nullptr, specks.get(), kept.get()));
+    std::vector<LayoutBox> candidates = componentBoxes(noise.get());
+    if (candidates.empty())
+        return 0;
+    // The lightest grey around each pixel, only when there is noise to paint over.
     const int reach = 2 * (size + 2) + 1;
     PixPtr around(dilateGrey(gray, reach, reach));
     if (!around)
         return 0;
     if (shadeBelow > 0) {
-        PixPtr shaded(pixThresholdToBinary(around.get(), shadeBelow));
+        PixPtr shaded(thresholdToBinary(around.get(), shadeBelow));
         pixAnd(noise.get(), noise.get(), shaded.get());
+        candidates = componentBoxes(noise.get());
+        if (candidates.empty())
+            return 0;
     }
     // Dots typed in a row (a leader) are of one size on one level, however far from
     // letters; noise is not so regular. Their neighbours may be any dot up to a period's size.
-    const std::vector<LayoutBox> candidates = componentBoxes(noise.get());
-    if (candidates.empty())
-        return 0;
     std::vector<LayoutBox> dots;
     {
-        PixPtr all(pixThresholdToBinary(gray, level));
         const int dotSize = std::max(1, int(kLayoutTuning.maxSpeck * g));
-        for (const LayoutBox &b : componentBoxes(all.get())) {
+        for (const LayoutBox &b : componentBoxes(ink.get())) {
             if (std::max(b.width(), b.height()) <= dotSize)
                 dots.push_back(b);
         }

@@ -2,6 +2,10 @@
 
 #include "LayoutStages.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -907,6 +911,64 @@ Pix *scaleGrey(Pix *gray, float scale, int threads)
         for (int j = 0; j < wd; ++j)
             r[j] = uint8_t(((16 - yf) * t[j] + yf * b[j] + 128) >> 8);
         bytesToWords(row.data(), wpld, datad + size_t(i) * wpld);
+    }
+    return out;
+}
+
+Pix *thresholdToBinary(Pix *gray, int thresh)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || thresh < 0 || thresh > 256)
+        return pixThresholdToBinary(gray, thresh);
+    const int w = pixGetWidth(gray), h = pixGetHeight(gray);
+    Pix *out = pixCreate(w, h, 1);
+    if (!out)
+        return nullptr;
+    pixCopyResolution(out, gray);
+    pixCopyInputFormat(out, gray);
+    if (thresh <= 0)
+        return out;
+    const int wpls = pixGetWpl(gray), wpld = pixGetWpl(out);
+    const l_uint32 *datas = pixGetData(gray);
+    l_uint32 *datad = pixGetData(out);
+    const int words = (w + 31) / 32;
+    const uint32_t lastMask = lastWordMask(w);
+    // Levels at or above 256 make every pixel ink; the byte compare needs a level below.
+    const bool everything = thresh > 255;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(datas + size_t(y) * wpls);
+        l_uint32 *line = datad + size_t(y) * wpld;
+        for (int k = 0; k < words; ++k) {
+            // 32 pixels, stored as eight words of four (pixel x at byte x ^ 3).
+            const uint8_t *b = bytes + 32 * size_t(k);
+            uint32_t bits = 0;
+            const int n = std::min(32, w - 32 * k);
+            if (everything) {
+                bits = 0xffffffffu;
+            } else if (n == 32) {
+#if defined(__SSE2__)
+                // Unsigned bytes compared as signed ones, both moved by 128.
+                const __m128i bias = _mm_set1_epi8(char(0x80));
+                const __m128i level = _mm_set1_epi8(char(uint8_t(thresh) ^ 0x80));
+                auto half = [&](const uint8_t *p) {
+                    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bias);
+                    // Bit i of the mask: byte i of the store, pixel i ^ 3, below thresh.
+                    uint32_t m = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(level, v)));
+                    // Bit i = 4a + b (pixel 4a + 3 - b) goes to 15 - pixel = 4 (3 - a) + b: the
+                    // nibbles reversed.
+                    m = ((m & 0x0f0fu) << 4) | ((m >> 4) & 0x0f0fu);
+                    return ((m & 0xffu) << 8) | (m >> 8);
+                };
+                bits = (half(b) << 16) | half(b + 16);
+#else
+                for (int x = 0; x < 32; ++x)
+                    bits |= uint32_t(b[x ^ 3] < thresh) << (31 - x);
+#endif
+            } else {
+                for (int x = 0; x < n; ++x)
+                    bits |= uint32_t(b[x ^ 3] < thresh) << (31 - x);
+            }
+            line[k] = k == words - 1 ? bits & lastMask : bits;
+        }
     }
     return out;
 }

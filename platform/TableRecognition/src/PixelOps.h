@@ -47,6 +47,10 @@ Pix *dilateGrey(Pix *gray, int hsize, int vsize);
 // `threads` parts at once; the other scales are Leptonica's own.
 Pix *scaleGrey(Pix *gray, float scale, int threads = 1);
 
+// pixThresholdToBinary(gray, thresh) of an 8 bpp picture: ink (1) where the level is
+// below thresh. Sixteen pixels per compare where SSE2 is there. A new picture.
+Pix *thresholdToBinary(Pix *gray, int thresh);
+
 // pixGammaTRC(gray, gray, 1.0, 0, maxval) in place: levels stretched so that maxval
 // and lighter become white.
 void stretchToWhite(Pix *gray, int maxval);

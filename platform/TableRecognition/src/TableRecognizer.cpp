@@ -83,7 +83,7 @@ RecognitionError measureGlyphs(Pix *gray, GlyphMeasure &out, const ReadingTuning
     const int level = darkThreshold(small.get());
     if (level < 0)
         return RecognitionError::NoTable;
-    PixPtr bin(pixThresholdToBinary(small.get(), level));
+    PixPtr bin(thresholdToBinary(small.get(), level));
     out.glyph = estimateGlyphHeight(bin.get(), &out.letters) / reduce;
     if (out.glyph <= 0)
         return RecognitionError::NoTable;
@@ -117,7 +117,7 @@ RecognitionError prepareWorkingPicture(PixPtr gray, const GlyphMeasure &measure,
     const int level = darkThreshold(work.get());
     if (level < 0)
         return RecognitionError::NoTable;
-    PixPtr bin(pixThresholdToBinary(work.get(), level));
+    PixPtr bin(thresholdToBinary(work.get(), level));
     l_float32 angle = 0, conf = 0;
     if (pixFindSkew(bin.get(), &angle, &conf) == 0 && conf >= t.minSkewConfidence
         && std::abs(angle) >= t.minSkewDegrees && std::abs(angle) <= t.maxSkewDegrees) {

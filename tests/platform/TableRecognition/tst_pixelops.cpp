@@ -76,6 +76,7 @@ private slots:
     void greyHistogramBinsStopAtFloatLimit();
     void greyDilationMatches();
     void stretchToWhiteMatches();
+    void thresholdMatches();
     void greyScalingMatches();
 };
 
@@ -206,6 +207,21 @@ void TstPixelOps::greyDilationMatches()
         PixPtr expected(pixDilateGray(grey.get(), h, v));
         PixPtr got(dilateGrey(grey.get(), h, v));
         QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("%1x%2").arg(h).arg(v)));
+    }
+}
+
+void TstPixelOps::thresholdMatches()
+{
+    // Widths around whole words of 32 and 16 pixels; levels at both ends.
+    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {15, 2}, {16, 3}, {31, 4}, {32, 5}, {33, 6}, {95, 7}, {203, 71}}) {
+        const PixPtr grey = randomGrey(w, h, quint32(7 * w + h));
+        pixSetResolution(grey.get(), 300, 300);
+        for (const int level : {0, 1, 127, 128, 200, 255, 256}) {
+            PixPtr expected(pixThresholdToBinary(grey.get(), level));
+            PixPtr got(thresholdToBinary(grey.get(), level));
+            QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("%1x%2 below %3").arg(w).arg(h).arg(level)));
+            QCOMPARE(pixGetXRes(got.get()), 300);
+        }
     }
 }
 
