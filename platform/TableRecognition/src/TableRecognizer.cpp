@@ -262,11 +262,13 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         return RecognitionError::Cancelled;
     std::vector<OcrEnginePool::Text> texts(lines.size());
     LayerPlan plan = planLayer(match.get(), grid, lines);
-    readLines(*pool, lines, plan.toRead, texts, &cancelled);
+    LayerSampleCheck check(plan);
+    readLines(*pool, lines, plan.toRead, texts, &cancelled, kReadingTuning, &check);
     if (cancelled)
         return RecognitionError::Cancelled;
     if (plan.useLayer) {
-        plan.useLayer = layerAgrees(plan, texts);
+        // Samples left unread once the check settled count for nothing against it.
+        plan.useLayer = check.settled() || layerAgrees(plan, texts);
         if (plan.useLayer) {
             for (size_t i : plan.covered)
                 texts[i] = {plan.layerText[i].text, 1.0f};
