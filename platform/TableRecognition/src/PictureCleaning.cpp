@@ -138,12 +138,17 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
 
 } // namespace
 
-int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
+int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t, int *inkLevel)
 {
-    const int threshold = darkThreshold(gray);
+    // One histogram for the ink's level and the paper's.
+    double counts[256];
+    const double total = greyHistogram(gray, counts);
+    const int threshold = darkThreshold(counts, total);
+    if (inkLevel)
+        *inkLevel = threshold;
     if (threshold < 0 || g <= 0)
         return 0;
-    const int paper = paperLevel(gray);
+    const int paper = paperLevel(counts, total);
     // Every level a later stage takes for ink (pale rules included) must be free of them;
     // at the ink's own level, specks on shading stand apart from it as well.
     const int pale = std::max(threshold, paper - kLayoutTuning.paleRuleBelowPaper);
@@ -151,6 +156,9 @@ int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
     // A print with no specks on its paper has none on its shading either.
     if (count > 0 && threshold < pale)
         count += removeSpecksAt(gray, threshold, pale, g, pixelSize, t);
+    // Without specks painted over the picture is as it was measured.
+    if (count > 0 && inkLevel)
+        *inkLevel = darkThreshold(gray);
     return count;
 }
 

@@ -112,9 +112,9 @@ RecognitionError prepareWorkingPicture(PixPtr gray, const GlyphMeasure &measure,
     traceStage("picture-scaled");
     whitenPaper(work.get(), t);
     traceStage("paper-whitened");
-    out.specks = removeSpecks(work.get(), glyph * scale, scale, t);
+    int level = -1;
+    out.specks = removeSpecks(work.get(), glyph * scale, scale, t, &level);
     traceStage("specks-removed");
-    const int level = darkThreshold(work.get());
     if (level < 0)
         return RecognitionError::NoTable;
     PixPtr bin(thresholdToBinary(work.get(), level));
