@@ -687,13 +687,30 @@ void areaMapRows(Pix *src, Pix *dest, int threads)
             for (int k = v.first; k <= v.last; ++k) {
                 const int weight = k == v.first ? v.firstWeight : k == v.last ? v.lastWeight : 16;
                 const uint8_t *b = reinterpret_cast<const uint8_t *>(datas + size_t(k) * wpls);
+                const bool first = k == v.first;
+                int p = 0;
+#if defined(__SSE2__)
+                // Sixteen bytes at a time: weighted in 16 bits (at most 16 x 255), added in 32.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i w8 = _mm_set1_epi16(short(weight));
+                for (; p + 16 <= stored; p += 16) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p));
+                    const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), w8);
+                    const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), w8);
+                    __m128i q[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                    _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+                    __m128i *out = reinterpret_cast<__m128i *>(m + p);
+                    for (int l = 0; l < 4; ++l) {
+                        if (!first)
+                            q[l] = _mm_add_epi32(q[l], _mm_loadu_si128(out + l));
+                        _mm_storeu_si128(out + l, q[l]);
+                    }
+                }
+#endif
                 const Ints4 w4 = {weight, weight, weight, weight};
-                if (k == v.first) {
-                    for (int p = 0; p < stored; p += 4)
-                        storeInts4(m + p, w4 * Ints4{b[p], b[p + 1], b[p + 2], b[p + 3]});
-                } else {
-                    for (int p = 0; p < stored; p += 4)
-                        storeInts4(m + p, loadInts4(m + p) + w4 * Ints4{b[p], b[p + 1], b[p + 2], b[p + 3]});
+                for (; p < stored; p += 4) {
+                    const Ints4 weighted = w4 * Ints4{b[p], b[p + 1], b[p + 2], b[p + 3]};
+                    storeInts4(m + p, first ? weighted : loadInts4(m + p) + weighted);
                 }
             }
             const double perRow = 1.0 / v.total;
