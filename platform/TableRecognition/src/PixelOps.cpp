@@ -791,6 +791,33 @@ void sharpenRows(Pix *pixs, Pix *dest, int threads)
             const int32_t *sa = sumAbove.data(), *sh = sumHere.data(), *sb = sumBelow.data();
             const uint8_t *levels = here.data();
             int j = 1;
+#if defined(__SSE2__)
+            {
+                // Sixteen pixels at a time, the same float operations lane by lane; the packs
+                // saturate to 0..255, which is the clamp.
+                const __m128 norm4 = _mm_set1_ps(norm), fract4 = _mm_set1_ps(fract), half4 = _mm_set1_ps(0.5f);
+                const __m128i zero = _mm_setzero_si128();
+                for (; j + 16 <= w - 1; j += 16) {
+                    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(levels + j));
+                    const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+                    __m128i level[4];
+                    for (int q = 0; q < 4; ++q) {
+                        const __m128i sum = _mm_add_epi32(
+                            _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(sa + j + 4 * q)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(sh + j + 4 * q))),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(sb + j + 4 * q)));
+                        const __m128 low = _mm_mul_ps(norm4, _mm_cvtepi32_ps(sum));
+                        const __m128i v = q % 2 == 0 ? _mm_unpacklo_epi16(words[q / 2], zero)
+                                                     : _mm_unpackhi_epi16(words[q / 2], zero);
+                        const __m128 sval = _mm_cvtepi32_ps(v);
+                        const __m128 sharpened = _mm_add_ps(sval, _mm_mul_ps(fract4, _mm_sub_ps(sval, low)));
+                        level[q] = _mm_cvttps_epi32(_mm_add_ps(sharpened, half4));
+                    }
+                    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(level[0], level[1]), _mm_packs_epi32(level[2], level[3]));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out.data() + j), packed);
+                }
+            }
+#endif
             {
                 const Floats4 norm4 = {norm, norm, norm, norm};
                 const Floats4 fract4 = {fract, fract, fract, fract};
