@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Processors.h"
+
 #include <atomic>
 #include <functional>
 #include <future>
@@ -65,8 +67,5 @@ private:
     int m_maxEngines;
     std::vector<std::unique_ptr<Engine>> m_engines;
 };
-
-// Processors this process may run on (its CPU affinity), at least 1.
-int usableProcessors();
 
 } // namespace gridlift

@@ -1,6 +1,7 @@
 #include "PixelOps.h"
 
 #include "LayoutStages.h"
+#include "Processors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +21,35 @@ namespace {
 
 // A float bin of pixGetGrayHistogram stops at 2^24: adding 1 no longer changes it.
 constexpr double kFloatBinLimit = 16777216.0;
+
+// Pixels per block of a histogram's rows, and the picture size from which the blocks
+// are tallied on several processors (below it the threads cost more than they save).
+constexpr int kHistogramBlockPixels = 1 << 20;
+constexpr double kThreadedHistogramPixels = 2e6;
+
+// work(first, last) over blocks of [0, count) of `block` items, on up to `threads`
+// threads at once, each taking the next block as it is free: a thread the system holds
+// back (other work runs beside the picture's) does not hold the others up.
+template <class Work>
+void inBlocks(int count, int block, int threads, const Work &work)
+{
+    block = std::max(1, block);
+    const int blocks = (count + block - 1) / block;
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int b = next++; b < blocks; b = next++)
+            work(b * block, std::min(count, (b + 1) * block));
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(threads, blocks); ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// Rows per block of the reductions' threads.
+constexpr int kRowsPerBlock = 64;
 
 // The bits of the last word of a 1 bpp row that lie inside the picture.
 uint32_t lastWordMask(int w)
@@ -199,24 +229,34 @@ double greyHistogram(Pix *gray, double counts[256])
     const int h = pixGetHeight(gray);
     const int wpl = pixGetWpl(gray);
     const l_uint32 *data = pixGetData(gray);
-    // Four tallies side by side, so consecutive equal bytes do not wait on each other.
-    std::vector<uint64_t> tally(4 * 256, 0);
+    // Blocks of rows tallied on the usable processors when the picture is large, each in
+    // four tallies side by side, so consecutive equal bytes do not wait on each other;
+    // whole counts, added up in any order.
+    const int blockRows = std::max(1, kHistogramBlockPixels / std::max(1, w));
+    const int blocks = (h + blockRows - 1) / blockRows;
+    std::vector<uint64_t> tallies(size_t(blocks) * 4 * 256, 0);
     const int fullWords = w / 4;
-    for (int y = 0; y < h; ++y) {
-        const l_uint32 *line = data + size_t(y) * wpl;
-        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(line);
-        for (int i = 0; i < fullWords; ++i) {
-            ++tally[bytes[4 * i]];
-            ++tally[256 + bytes[4 * i + 1]];
-            ++tally[512 + bytes[4 * i + 2]];
-            ++tally[768 + bytes[4 * i + 3]];
+    const int threads = double(w) * h >= kThreadedHistogramPixels ? usableProcessors() : 1;
+    inBlocks(h, blockRows, threads, [&](int firstRow, int lastRow) {
+        uint64_t *tally = tallies.data() + size_t(firstRow / blockRows) * 4 * 256;
+        for (int y = firstRow; y < lastRow; ++y) {
+            const l_uint32 *line = data + size_t(y) * wpl;
+            const uint8_t *bytes = reinterpret_cast<const uint8_t *>(line);
+            for (int i = 0; i < fullWords; ++i) {
+                ++tally[bytes[4 * i]];
+                ++tally[256 + bytes[4 * i + 1]];
+                ++tally[512 + bytes[4 * i + 2]];
+                ++tally[768 + bytes[4 * i + 3]];
+            }
+            for (int x = 4 * fullWords; x < w; ++x)
+                ++tally[GET_DATA_BYTE(line, x)];
         }
-        for (int x = 4 * fullWords; x < w; ++x)
-            ++tally[GET_DATA_BYTE(line, x)];
-    }
+    });
     double total = 0;
     for (int v = 0; v < 256; ++v) {
-        const uint64_t n = tally[v] + tally[256 + v] + tally[512 + v] + tally[768 + v];
+        uint64_t n = 0;
+        for (size_t k = 0; k < size_t(blocks) * 4; ++k)
+            n += tallies[k * 256 + size_t(v)];
         counts[v] = std::min(double(n), kFloatBinLimit);
         total += counts[v];
     }
@@ -559,30 +599,6 @@ Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight)
 }
 
 namespace {
-
-// work(first, last) over blocks of [0, count) of `block` items, on up to `threads`
-// threads at once, each taking the next block as it is free: a thread the system holds
-// back (other work runs beside the picture's) does not hold the others up.
-template <class Work>
-void inBlocks(int count, int block, int threads, const Work &work)
-{
-    block = std::max(1, block);
-    const int blocks = (count + block - 1) / block;
-    std::atomic<int> next{0};
-    auto run = [&] {
-        for (int b = next++; b < blocks; b = next++)
-            work(b * block, std::min(count, (b + 1) * block));
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min(threads, blocks); ++t)
-        helpers.emplace_back(run);
-    run();
-    for (std::thread &helper : helpers)
-        helper.join();
-}
-
-// Rows per block of the reductions' threads.
-constexpr int kRowsPerBlock = 64;
 
 // Four lanes at a time; the compiler keeps each operation lane-wise, so the results are
 // those of the same operations one value at a time.
