@@ -13,11 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
+
+// Pictures of a page (a 4000-pixel area is 13 MB in grey) and their stages' copies are
+// taken from the heap and handed back to it, not mapped and unmapped one by one: each
+// unmapping stops every processor the engines load on, and every fresh mapping faults
+// its pages in again.
+constexpr int kHeapPictureBytes = 32 * 1024 * 1024; // the largest mmap threshold the allocator takes
+constexpr int kHeapKeptBytes = 256 * 1024 * 1024;   // freed heap kept this far for the next picture
 
 void report(const std::string &line)
 {
@@ -58,6 +66,8 @@ int main(int argc, char *argv[])
         execv("/proc/self/exe", argv);
     }
     gridlift::traceStage("recognizer-main");
+    mallopt(M_MMAP_THRESHOLD, kHeapPictureBytes);
+    mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
     gridlift::RecognitionOptions options;
     gridlift::WorkbookOptions bookOptions;
     std::string output;

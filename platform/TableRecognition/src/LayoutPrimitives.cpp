@@ -124,6 +124,11 @@ int darkThreshold(Pix *gray)
 {
     double counts[256];
     const double total = greyHistogram(gray, counts);
+    return darkThreshold(counts, total);
+}
+
+int darkThreshold(const double counts[256], double total)
+{
     int lo = 255;
     int hi = 0;
     // Ignore the darkest and brightest thousandth so a few noisy pixels do not count as contrast.
@@ -175,7 +180,13 @@ int darkThreshold(Pix *gray)
 int paperLevel(Pix *gray)
 {
     double counts[256];
-    if (greyHistogram(gray, counts) < 0)
+    const double total = greyHistogram(gray, counts);
+    return paperLevel(counts, total);
+}
+
+int paperLevel(const double counts[256], double total)
+{
+    if (total < 0)
         return 255;
     int best = 255;
     double bestCount = -1;

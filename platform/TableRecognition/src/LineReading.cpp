@@ -3,10 +3,12 @@
 #include "PictureTextLayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace gridlift {
 
@@ -416,90 +418,143 @@ void restoreLeaders(const LineJobs &lines, const WorkGrid &grid, const std::vect
     }
 }
 
-LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTuning &t)
+namespace {
+
+// One line's crop, ready for the OCR, and what is measured on it.
+struct CroppedLine {
+    PixPtr padded;
+    std::vector<int> inkColumns;
+    bool bullet = false;
+    std::vector<double> dashes;
+    FigurePitch pitch; // this line's part
+    int loneDash = 0;
+    int dots = 0;
+    std::vector<double> lastShapes;
+    std::vector<int> points;
+    int letterMarks = 0;
+};
+
+// Null padded picture when the line cannot be cut out.
+CroppedLine cropLine(Pix *work, const WorkGrid &grid, size_t c, size_t l, bool noisy, const ReadingTuning &t)
 {
-    LineJobs out;
-    std::vector<PixPtr> &crops = out.crops;
-    std::vector<OcrEnginePool::Line> &jobs = out.jobs;
-    std::vector<std::pair<int, int>> &owner = out.owner;
-    std::vector<std::vector<int>> &inkColumns = out.inkColumns;
-    std::vector<bool> &bullets = out.bullets;
+    CroppedLine out;
     const int W = pixGetWidth(work);
     const int H = pixGetHeight(work);
-    for (size_t c = 0; c < grid.cells.size(); ++c) {
-        const LayoutCell &cell = grid.cells[c];
-        for (size_t l = 0; l < cell.lines.size(); ++l) {
-            LayoutBox b = cell.lines[l];
-            // A line of one short glyph ("-", ".") needs the height of a text line
-            // around it, or the OCR cannot tell a dash from an equals sign.
-            const int minHeight = int(t.minLineCropHeight * grid.glyphHeight);
-            if (b.height() < minHeight) {
-                // Grown up to the lines beside it or the cell's edge, never into the line itself
-                // (its letters may reach over the cell's edge).
-                const int lo = std::min(b.y0, l > 0 ? cell.lines[l - 1].y1 : cell.box.y0);
-                const int hi = std::max(b.y1, l + 1 < cell.lines.size() ? cell.lines[l + 1].y0 : cell.box.y1);
-                const int grow = (minHeight - b.height()) / 2;
-                b.y0 = std::max(lo, b.y0 - grow);
-                b.y1 = std::min(hi, b.y1 + grow);
-            }
-            const int x0 = std::max(0, b.x0 - 1);
-            const int y0 = std::max(0, b.y0 - 1);
-            const int x1 = std::min(W, b.x1 + 1);
-            const int y1 = std::min(H, b.y1 + 1);
-            BOX *box = boxCreate(x0, y0, x1 - x0, y1 - y0);
-            PixPtr clip(pixClipRectangle(work, box, nullptr));
-            boxDestroy(&box);
-            if (!clip)
-                continue;
-            l_float32 mean = 255;
-            pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
-            if (mean < t.darkLineMean)
-                pixInvert(clip.get(), clip.get());
-            // The crop's own paper (the commonest grey) made white, greys near it too, where
-            // it is shading or grey paper behind the line, or on a noisy scan, where speck
-            // removal leaves faint marks: the OCR's threshold of a line with little ink
-            // takes them for ink.
-            if (NUMA *hist = pixGetGrayHistogram(clip.get(), 1)) {
-                double counts[256];
-                histogramCounts(hist, counts);
-                int paper = 255;
-                for (int v = 255; v >= 0; --v) {
-                    if (counts[v] > counts[paper])
-                        paper = v;
-                }
-                const bool grey = paper < 255 - t.cropPaperMargin;
-                if ((grey || noisy) && paper >= t.minCropPaperLevel)
-                    pixGammaTRC(clip.get(), clip.get(), 1.0f, 0, paper - t.cropPaperMargin);
-            }
-            // Where the line has ink, for judging how much of it a text layer covers.
-            {
-                const int t = darkThreshold(clip.get());
-                PixPtr binary(pixThresholdToBinary(clip.get(), t < 0 ? 128 : std::min(t, 200)));
-                const std::vector<bool> hasInk = columnsWithInk(binary.get());
-                std::vector<int> ink;
-                for (size_t i = 0; i < hasInk.size(); ++i) {
-                    if (hasInk[i])
-                        ink.push_back(x0 + int(i));
-                }
-                inkColumns.push_back(std::move(ink));
-            }
-            const LineInk ink = lineInk(clip.get());
-            bullets.push_back(startsWithBullet(ink, grid.glyphHeight));
-            out.dashes.push_back(dashLengths(ink, grid.glyphHeight, t, &out.pitch));
-            out.loneDashes.push_back(loneDashWidth(ink, grid.glyphHeight, t));
-            out.dots.push_back(dotCount(ink, grid.glyphHeight, t));
-            out.lastShapes.push_back(lastMarkShapes(ink, grid.glyphHeight, t));
-            int letters = 0;
-            out.points.push_back(baselinePoints(ink, grid.glyphHeight, t, letters));
-            out.letterMarks.push_back(letters);
-            PixPtr padded(pixAddBorder(clip.get(), t.linePaddingPx, 255));
-            OcrEnginePool::Line job;
-            job.image = padded.get();
-            job.pageSegMode = 7;
-            jobs.push_back(job);
-            owner.push_back({int(c), int(l)});
-            crops.push_back(std::move(padded));
+    const LayoutCell &cell = grid.cells[c];
+    LayoutBox b = cell.lines[l];
+    // A line of one short glyph ("-", ".") needs the height of a text line
+    // around it, or the OCR cannot tell a dash from an equals sign.
+    const int minHeight = int(t.minLineCropHeight * grid.glyphHeight);
+    if (b.height() < minHeight) {
+        // Grown up to the lines beside it or the cell's edge, never into the line itself
+        // (its letters may reach over the cell's edge).
+        const int lo = std::min(b.y0, l > 0 ? cell.lines[l - 1].y1 : cell.box.y0);
+        const int hi = std::max(b.y1, l + 1 < cell.lines.size() ? cell.lines[l + 1].y0 : cell.box.y1);
+        const int grow = (minHeight - b.height()) / 2;
+        b.y0 = std::max(lo, b.y0 - grow);
+        b.y1 = std::min(hi, b.y1 + grow);
+    }
+    const int x0 = std::max(0, b.x0 - 1);
+    const int y0 = std::max(0, b.y0 - 1);
+    const int x1 = std::min(W, b.x1 + 1);
+    const int y1 = std::min(H, b.y1 + 1);
+    BOX *box = boxCreate(x0, y0, x1 - x0, y1 - y0);
+    PixPtr clip(pixClipRectangle(work, box, nullptr));
+    boxDestroy(&box);
+    if (!clip)
+        return out;
+    l_float32 mean = 255;
+    pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
+    if (mean < t.darkLineMean)
+        pixInvert(clip.get(), clip.get());
+    // The crop's own paper (the commonest grey) made white, greys near it too, where
+    // it is shading or grey paper behind the line, or on a noisy scan, where speck
+    // removal leaves faint marks: the OCR's threshold of a line with little ink
+    // takes them for ink.
+    if (NUMA *hist = pixGetGrayHistogram(clip.get(), 1)) {
+        double counts[256];
+        histogramCounts(hist, counts);
+        int paper = 255;
+        for (int v = 255; v >= 0; --v) {
+            if (counts[v] > counts[paper])
+                paper = v;
         }
+        const bool grey = paper < 255 - t.cropPaperMargin;
+        if ((grey || noisy) && paper >= t.minCropPaperLevel)
+            pixGammaTRC(clip.get(), clip.get(), 1.0f, 0, paper - t.cropPaperMargin);
+    }
+    // Where the line has ink, for judging how much of it a text layer covers.
+    {
+        const int level = darkThreshold(clip.get());
+        PixPtr binary(pixThresholdToBinary(clip.get(), level < 0 ? 128 : std::min(level, 200)));
+        const std::vector<bool> hasInk = columnsWithInk(binary.get());
+        for (size_t i = 0; i < hasInk.size(); ++i) {
+            if (hasInk[i])
+                out.inkColumns.push_back(x0 + int(i));
+        }
+    }
+    const LineInk ink = lineInk(clip.get());
+    out.bullet = startsWithBullet(ink, grid.glyphHeight);
+    out.dashes = dashLengths(ink, grid.glyphHeight, t, &out.pitch);
+    out.loneDash = loneDashWidth(ink, grid.glyphHeight, t);
+    out.dots = dotCount(ink, grid.glyphHeight, t);
+    out.lastShapes = lastMarkShapes(ink, grid.glyphHeight, t);
+    out.points = baselinePoints(ink, grid.glyphHeight, t, out.letterMarks);
+    out.padded.reset(pixAddBorder(clip.get(), t.linePaddingPx, 255));
+    return out;
+}
+
+} // namespace
+
+LineJobs cropLines(Pix *workPicture, const WorkGrid &grid, bool noisy, const ReadingTuning &t)
+{
+    std::vector<std::pair<size_t, size_t>> wanted; // cell, line
+    for (size_t c = 0; c < grid.cells.size(); ++c) {
+        for (size_t l = 0; l < grid.cells[c].lines.size(); ++l)
+            wanted.push_back({c, l});
+    }
+    // The lines are cut out and measured on the usable processors at once, then kept in
+    // cell order, line by line.
+    std::vector<CroppedLine> cropped(wanted.size());
+    {
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t k = next++; k < wanted.size(); k = next++)
+                cropped[k] = cropLine(workPicture, grid, wanted[k].first, wanted[k].second, noisy, t);
+        };
+        std::vector<std::thread> helpers;
+        const size_t threads = std::min(wanted.size(), size_t(usableProcessors()));
+        for (size_t h = 1; h < threads; ++h)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread &helper : helpers)
+            helper.join();
+    }
+    LineJobs out;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        CroppedLine &line = cropped[k];
+        if (!line.padded)
+            continue;
+        OcrEnginePool::Line job;
+        job.image = line.padded.get();
+        job.pageSegMode = 7;
+        out.jobs.push_back(job);
+        out.owner.push_back({int(wanted[k].first), int(wanted[k].second)});
+        out.inkColumns.push_back(std::move(line.inkColumns));
+        out.bullets.push_back(line.bullet);
+        out.dashes.push_back(std::move(line.dashes));
+        out.loneDashes.push_back(line.loneDash);
+        out.dots.push_back(line.dots);
+        out.lastShapes.push_back(std::move(line.lastShapes));
+        out.points.push_back(std::move(line.points));
+        out.letterMarks.push_back(line.letterMarks);
+        FigurePitch &pitch = out.pitch;
+        pitch.letterSteps.insert(pitch.letterSteps.end(), line.pitch.letterSteps.begin(), line.pitch.letterSteps.end());
+        pitch.stepsOverPoints.insert(pitch.stepsOverPoints.end(), line.pitch.stepsOverPoints.begin(),
+                                     line.pitch.stepsOverPoints.end());
+        pitch.letterWidths.insert(pitch.letterWidths.end(), line.pitch.letterWidths.begin(),
+                                  line.pitch.letterWidths.end());
+        out.crops.push_back(std::move(line.padded));
     }
     return out;
 }
@@ -516,41 +571,60 @@ double readingWork(const LineJobs &lines, const ReadingTuning &t)
 }
 
 void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
-               std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel, const ReadingTuning &t)
+               std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel, const ReadingTuning &t,
+               ReadingCheck *check)
 {
     const std::vector<OcrEnginePool::Line> &jobs = lines.jobs;
     // Every line's readings follow one another on one engine, so no engine waits for the
-    // others between the passes; the widest lines, which take longest, start first.
+    // others between the passes; the widest lines, which take longest, start first. The
+    // checking lines come last, narrowest first: the check may settle before the widest.
     std::vector<size_t> order = which;
     auto width = [&](size_t i) { return jobs[i].image ? pixGetWidth(jobs[i].image) : 0; };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return width(a) > width(b); });
+    auto checking = [&](size_t i) { return check && check->checks(i); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (checking(a) != checking(b))
+            return checking(b);
+        return checking(a) ? width(a) < width(b) : width(a) > width(b);
+    });
+    // One line's readings; false when cancelled on the way.
+    auto readLine = [&](size_t i, const OcrEnginePool::Reader &read, OcrEnginePool::Text &text) {
+        text = read(jobs[i]);
+        if (cancel && *cancel)
+            return false;
+        // An empty line read again as one word, or one character when it is that narrow.
+        if (text.text.empty()) {
+            OcrEnginePool::Line job = jobs[i];
+            job.pageSegMode = width(i) < t.singleCharacterWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx ? 10 : 8;
+            text = read(job);
+            if (cancel && *cancel)
+                return false;
+        }
+        // A line read with low confidence is read again larger; the more confident reading stays.
+        if (!text.text.empty() && text.confidence < t.rereadBelowConfidence) {
+            PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
+            if (big) {
+                OcrEnginePool::Line job = jobs[i];
+                job.image = big.get();
+                const OcrEnginePool::Text larger = read(job);
+                if (!larger.text.empty() && larger.confidence > text.confidence)
+                    text = larger;
+            }
+        }
+        return true;
+    };
     pool.forEach(
         order.size(),
         [&](size_t k, const OcrEnginePool::Reader &read) {
             const size_t i = order[k];
-            OcrEnginePool::Text text = read(jobs[i]);
-            if (cancel && *cancel)
+            const bool checked = checking(i);
+            if (checked && !check->start(i))
                 return;
-            // An empty line read again as one word, or one character when it is that narrow.
-            if (text.text.empty()) {
-                OcrEnginePool::Line job = jobs[i];
-                job.pageSegMode = width(i) < t.singleCharacterWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx ? 10 : 8;
-                text = read(job);
-                if (cancel && *cancel)
-                    return;
-            }
-            // A line read with low confidence is read again larger; the more confident reading stays.
-            if (!text.text.empty() && text.confidence < t.rereadBelowConfidence) {
-                PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
-                if (big) {
-                    OcrEnginePool::Line job = jobs[i];
-                    job.image = big.get();
-                    const OcrEnginePool::Text larger = read(job);
-                    if (!larger.text.empty() && larger.confidence > text.confidence)
-                        text = larger;
-                }
-            }
-            texts[i] = text;
+            OcrEnginePool::Text text;
+            const bool whole = readLine(i, read, text);
+            if (whole)
+                texts[i] = text;
+            if (checked)
+                check->finish(i, whole ? &text.text : nullptr);
         },
         cancel);
 }

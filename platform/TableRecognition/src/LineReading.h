@@ -9,6 +9,7 @@
 #include "TableTuning.h"
 
 #include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,12 +50,27 @@ LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy = false, const Re
 // grows with its width), for choosing how many engines to load.
 double readingWork(const LineJobs &lines, const ReadingTuning &t = kReadingTuning);
 
+// Lines read only to check something else (a text layer): they are read after the
+// others, narrowest first, and a line the check no longer needs is left unread (its
+// text stays empty). Called from the reading threads at once.
+class ReadingCheck
+{
+public:
+    virtual ~ReadingCheck() = default;
+    virtual bool checks(size_t job) const = 0;
+    // Before a checking line is read (it may wait for the lines being read); false: leave it.
+    virtual bool start(size_t job) = 0;
+    // After it: its text, or null when the reading was cancelled.
+    virtual void finish(size_t job, const std::string *text) = 0;
+};
+
 // Reads the jobs listed in which into texts: a first reading, a single-word reading of
 // short lines that came back empty (a lone digit or sign), and a second reading at a
-// larger size of lines read with low confidence, keeping the more confident one.
+// larger size of lines read with low confidence, keeping the more confident one. The
+// widest lines start first, then check's lines (if any) as said above.
 void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
                std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel,
-               const ReadingTuning &t = kReadingTuning);
+               const ReadingTuning &t = kReadingTuning, ReadingCheck *check = nullptr);
 
 // A line that starts with a bullet: its first glyph is a small filled round blob,
 // set apart from the text after it. glyph: glyph height in the line's pixels.

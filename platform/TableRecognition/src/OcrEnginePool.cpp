@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sched.h>
+#include <chrono>
 #include <thread>
 
 namespace gridlift {
 
 namespace {
+
+// How often a thread whose engine is still loading looks whether tasks are left for it.
+constexpr std::chrono::milliseconds kLoadPoll{1};
 
 bool cancelRequested(void *flag, int)
 {
@@ -173,12 +176,17 @@ void OcrEnginePool::forEach(size_t count, const std::function<void(size_t, const
             task(k, read);
         }
     };
-    // Each engine joins as soon as it is loaded; the first is waited for.
+    // Each engine joins as soon as it is loaded; the first is waited for. One still loading
+    // when every task has started is not waited for: it loads on for a later call.
     prepare(1);
     std::vector<std::thread> threads;
     for (size_t t = 1; t < m_engines.size(); ++t) {
         Engine *engine = m_engines[t].get();
-        threads.emplace_back([&work, engine] {
+        threads.emplace_back([&work, &next, count, cancel, engine] {
+            while (engine->loaded.wait_for(kLoadPoll) == std::future_status::timeout) {
+                if (next.load() >= count || (cancel && cancel->load()))
+                    return;
+            }
             if (engine->loaded.get())
                 work(&engine->api);
         });
@@ -196,15 +204,6 @@ std::vector<OcrEnginePool::Text> OcrEnginePool::recognise(const std::vector<Line
     forEach(
         lines.size(), [&](size_t i, const Reader &read) { results[i] = read(lines[i]); }, cancel);
     return results;
-}
-
-int usableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 } // namespace gridlift

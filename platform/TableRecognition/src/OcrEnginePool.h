@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Processors.h"
+
 #include <atomic>
 #include <functional>
 #include <future>
@@ -51,7 +53,8 @@ public:
     // Reads one line on the engine a task runs on.
     using Reader = std::function<Text(const Line &)>;
     // Runs task(k, read) for every k in [0, count), in that order of starting, each on
-    // one engine as one is free; every prepared engine joins as soon as it is loaded.
+    // one engine as one is free; every prepared engine joins as soon as it is loaded, and
+    // one still loading when the last task has started is not waited for.
     // A task's readings stay on its engine, so a task may read, look and read again
     // without waiting for the other tasks. Stops starting tasks when cancel becomes true.
     void forEach(size_t count, const std::function<void(size_t, const Reader &)> &task,
@@ -64,8 +67,5 @@ private:
     int m_maxEngines;
     std::vector<std::unique_ptr<Engine>> m_engines;
 };
-
-// Processors this process may run on (its CPU affinity), at least 1.
-int usableProcessors();
 
 } // namespace gridlift

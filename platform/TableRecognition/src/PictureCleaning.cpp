@@ -40,7 +40,7 @@ namespace {
 // shadeBelow > 0: only specks on shading, whose lightest surrounding is darker than it.
 int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelSize, const ReadingTuning &t)
 {
-    PixPtr ink(pixThresholdToBinary(gray, level));
+    PixPtr ink(thresholdToBinary(gray, level));
     if (!ink)
         return 0;
     const int size = std::max(1, int(t.maxSpeck * g));
@@ -48,7 +48,6 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     if (!specks)
         return 0;
     PixPtr marks(pixSubtract(nullptr, ink.get(), specks.get()));
-    ink.reset();
     // A speck any part of which lies near a mark stays whole. A blob of about one pixel
     // of the scan is noise unless it touches a mark; a larger one may be a period beside
     // its letter or an accent above it.
@@ -71,24 +70,27 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     if (!kept)
         return 0;
     PixPtr noise(pixSubtract(nullptr, specks.get(), kept.get()));
+    std::vector<LayoutBox> candidates = componentBoxes(noise.get());
+    if (candidates.empty())
+        return 0;
+    // The lightest grey around each pixel, only when there is noise to paint over.
     const int reach = 2 * (size + 2) + 1;
     PixPtr around(dilateGrey(gray, reach, reach));
     if (!around)
         return 0;
     if (shadeBelow > 0) {
-        PixPtr shaded(pixThresholdToBinary(around.get(), shadeBelow));
+        PixPtr shaded(thresholdToBinary(around.get(), shadeBelow));
         pixAnd(noise.get(), noise.get(), shaded.get());
+        candidates = componentBoxes(noise.get());
+        if (candidates.empty())
+            return 0;
     }
     // Dots typed in a row (a leader) are of one size on one level, however far from
     // letters; noise is not so regular. Their neighbours may be any dot up to a period's size.
-    const std::vector<LayoutBox> candidates = componentBoxes(noise.get());
-    if (candidates.empty())
-        return 0;
     std::vector<LayoutBox> dots;
     {
-        PixPtr all(pixThresholdToBinary(gray, level));
         const int dotSize = std::max(1, int(kLayoutTuning.maxSpeck * g));
-        for (const LayoutBox &b : componentBoxes(all.get())) {
+        for (const LayoutBox &b : componentBoxes(ink.get())) {
             if (std::max(b.width(), b.height()) <= dotSize)
                 dots.push_back(b);
         }
@@ -136,12 +138,17 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
 
 } // namespace
 
-int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
+int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t, int *inkLevel)
 {
-    const int threshold = darkThreshold(gray);
+    // One histogram for the ink's level and the paper's.
+    double counts[256];
+    const double total = greyHistogram(gray, counts);
+    const int threshold = darkThreshold(counts, total);
+    if (inkLevel)
+        *inkLevel = threshold;
     if (threshold < 0 || g <= 0)
         return 0;
-    const int paper = paperLevel(gray);
+    const int paper = paperLevel(counts, total);
     // Every level a later stage takes for ink (pale rules included) must be free of them;
     // at the ink's own level, specks on shading stand apart from it as well.
     const int pale = std::max(threshold, paper - kLayoutTuning.paleRuleBelowPaper);
@@ -149,6 +156,9 @@ int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
     // A print with no specks on its paper has none on its shading either.
     if (count > 0 && threshold < pale)
         count += removeSpecksAt(gray, threshold, pale, g, pixelSize, t);
+    // Without specks painted over the picture is as it was measured.
+    if (count > 0 && inkLevel)
+        *inkLevel = darkThreshold(gray);
     return count;
 }
 

@@ -18,7 +18,9 @@ int whitenPaper(Pix *gray, const ReadingTuning &t = kReadingTuning);
 // smaller than a period that lie apart from every larger mark (punctuation and accents
 // sit close to their letters) and are not dots typed in a row.
 // g: glyph height in the picture's pixels; pixelSize: the picture's pixels per pixel of
-// the scan. Returns how many specks went.
-int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t = kReadingTuning);
+// the scan. Returns how many specks went. inkLevel, if given: darkThreshold of the
+// picture as it is left.
+int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t = kReadingTuning,
+                 int *inkLevel = nullptr);
 
 } // namespace gridlift

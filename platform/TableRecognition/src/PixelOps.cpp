@@ -1,10 +1,18 @@
 #include "PixelOps.h"
 
 #include "LayoutStages.h"
+#include "Processors.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace gridlift {
@@ -13,6 +21,35 @@ namespace {
 
 // A float bin of pixGetGrayHistogram stops at 2^24: adding 1 no longer changes it.
 constexpr double kFloatBinLimit = 16777216.0;
+
+// Pixels per block of a histogram's rows, and the picture size from which the blocks
+// are tallied on several processors (below it the threads cost more than they save).
+constexpr int kHistogramBlockPixels = 1 << 20;
+constexpr double kThreadedHistogramPixels = 2e6;
+
+// work(first, last) over blocks of [0, count) of `block` items, on up to `threads`
+// threads at once, each taking the next block as it is free: a thread the system holds
+// back (other work runs beside the picture's) does not hold the others up.
+template <class Work>
+void inBlocks(int count, int block, int threads, const Work &work)
+{
+    block = std::max(1, block);
+    const int blocks = (count + block - 1) / block;
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int b = next++; b < blocks; b = next++)
+            work(b * block, std::min(count, (b + 1) * block));
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(threads, blocks); ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// Rows per block of the reductions' threads.
+constexpr int kRowsPerBlock = 64;
 
 // The bits of the last word of a 1 bpp row that lie inside the picture.
 uint32_t lastWordMask(int w)
@@ -192,24 +229,34 @@ double greyHistogram(Pix *gray, double counts[256])
     const int h = pixGetHeight(gray);
     const int wpl = pixGetWpl(gray);
     const l_uint32 *data = pixGetData(gray);
-    // Four tallies side by side, so consecutive equal bytes do not wait on each other.
-    std::vector<uint64_t> tally(4 * 256, 0);
+    // Blocks of rows tallied on the usable processors when the picture is large, each in
+    // four tallies side by side, so consecutive equal bytes do not wait on each other;
+    // whole counts, added up in any order.
+    const int blockRows = std::max(1, kHistogramBlockPixels / std::max(1, w));
+    const int blocks = (h + blockRows - 1) / blockRows;
+    std::vector<uint64_t> tallies(size_t(blocks) * 4 * 256, 0);
     const int fullWords = w / 4;
-    for (int y = 0; y < h; ++y) {
-        const l_uint32 *line = data + size_t(y) * wpl;
-        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(line);
-        for (int i = 0; i < fullWords; ++i) {
-            ++tally[bytes[4 * i]];
-            ++tally[256 + bytes[4 * i + 1]];
-            ++tally[512 + bytes[4 * i + 2]];
-            ++tally[768 + bytes[4 * i + 3]];
+    const int threads = double(w) * h >= kThreadedHistogramPixels ? usableProcessors() : 1;
+    inBlocks(h, blockRows, threads, [&](int firstRow, int lastRow) {
+        uint64_t *tally = tallies.data() + size_t(firstRow / blockRows) * 4 * 256;
+        for (int y = firstRow; y < lastRow; ++y) {
+            const l_uint32 *line = data + size_t(y) * wpl;
+            const uint8_t *bytes = reinterpret_cast<const uint8_t *>(line);
+            for (int i = 0; i < fullWords; ++i) {
+                ++tally[bytes[4 * i]];
+                ++tally[256 + bytes[4 * i + 1]];
+                ++tally[512 + bytes[4 * i + 2]];
+                ++tally[768 + bytes[4 * i + 3]];
+            }
+            for (int x = 4 * fullWords; x < w; ++x)
+                ++tally[GET_DATA_BYTE(line, x)];
         }
-        for (int x = 4 * fullWords; x < w; ++x)
-            ++tally[GET_DATA_BYTE(line, x)];
-    }
+    });
     double total = 0;
     for (int v = 0; v < 256; ++v) {
-        const uint64_t n = tally[v] + tally[256 + v] + tally[512 + v] + tally[768 + v];
+        uint64_t n = 0;
+        for (size_t k = 0; k < size_t(blocks) * 4; ++k)
+            n += tallies[k * 256 + size_t(v)];
         counts[v] = std::min(double(n), kFloatBinLimit);
         total += counts[v];
     }
@@ -551,11 +598,314 @@ Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight)
     return out;
 }
 
-Pix *scaleGrey(Pix *gray, float scale)
+namespace {
+
+// Four lanes at a time; the compiler keeps each operation lane-wise, so the results are
+// those of the same operations one value at a time.
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+
+inline Ints4 loadInts4(const int32_t *p)
 {
+    Ints4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeInts4(int32_t *p, Ints4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The source pixels one destination pixel of an area-mapped reduction covers along one
+// axis, in sixteenths of a pixel: first and last partly, those between wholly.
+struct AreaSpan {
+    int first = 0;
+    int last = 0;
+    int firstWeight = 0; // sixteenths of the first pixel inside
+    int lastWeight = 0;  // sixteenths of the last pixel inside (may be none)
+    int total = 0;       // sixteenths in all
+    bool edge = false;   // too near the picture's end: the first pixel stands for all
+};
+
+// The corners in sixteenths as Leptonica's area map computes them: the start in float,
+// the end in double.
+std::vector<AreaSpan> areaSpans(int source, int dest)
+{
+    const float sc = 16.f * float(source) / float(dest);
+    std::vector<AreaSpan> spans(static_cast<size_t>(dest));
+    for (int j = 0; j < dest; ++j) {
+        const int u = int(sc * float(j));
+        const int l = int(double(sc) * (j + 1.0));
+        AreaSpan &s = spans[size_t(j)];
+        s.first = u >> 4;
+        s.last = l >> 4;
+        s.firstWeight = 16 - (u & 15);
+        s.lastWeight = l & 15;
+        s.total = s.firstWeight + 16 * (s.last - s.first - 1) + s.lastWeight;
+        s.edge = s.last > source - 2;
+    }
+    return spans;
+}
+
+// pixScaleAreaMap of an 8 bpp picture (no colormap) into dest, blocks of rows at once.
+// The weight of a source pixel is the product of its weights across and down, so the
+// source rows of a destination row are mixed down first (bytes in their stored order,
+// which mixing does not care about) and the mixture is summed across; integers
+// throughout, so the sums equal Leptonica's. Its integer division of a sum n by the area
+// d is floor(n * (1/d_across) * (1/d_down) + 2^-32) in double: the product is within
+// 2^-43 of n / d (below 256), and a quotient that is not whole lies at least 1/d >= 2^-20
+// from the next integer (areas stay below 2^20 for scales from 0.02).
+void areaMapRows(Pix *src, Pix *dest, int threads)
+{
+    const int ws = pixGetWidth(src), hs = pixGetHeight(src);
+    const int wd = pixGetWidth(dest), hd = pixGetHeight(dest);
+    const int wpls = pixGetWpl(src), wpld = pixGetWpl(dest);
+    const l_uint32 *datas = pixGetData(src);
+    l_uint32 *datad = pixGetData(dest);
+    const std::vector<AreaSpan> across = areaSpans(ws, wd);
+    const std::vector<AreaSpan> down = areaSpans(hs, hd);
+    // The edge columns are the last ones. Every inner column sums `taps` stored bytes of
+    // the mixture (pixel x is byte x ^ 3 of its row), by weights that end in zeros.
+    int inner = 0, taps = 1;
+    while (inner < wd && !across[size_t(inner)].edge) {
+        taps = std::max(taps, across[size_t(inner)].last - across[size_t(inner)].first + 1);
+        ++inner;
+    }
+    std::vector<int32_t> tapAt(static_cast<size_t>(inner) * taps), tapWeight(tapAt.size());
+    std::vector<double> perArea(static_cast<size_t>(inner));
+    for (int j = 0; j < inner; ++j) {
+        const AreaSpan &sp = across[size_t(j)];
+        for (int k = 0; k < taps; ++k) {
+            const int x = std::min(sp.first + k, sp.last);
+            const int weight = k == 0 ? sp.firstWeight : sp.first + k < sp.last ? 16 : sp.first + k == sp.last ? sp.lastWeight : 0;
+            tapAt[size_t(j) * taps + k] = x ^ 3;
+            tapWeight[size_t(j) * taps + k] = weight;
+        }
+        perArea[size_t(j)] = 1.0 / sp.total;
+    }
+    auto sourceByte = [&](int y, int x) { return uint8_t(GET_DATA_BYTE(datas + size_t(y) * wpls, x)); };
+    constexpr double kBias = 1.0 / 4294967296.0;
+    const int stored = 4 * wpls;
+    inBlocks(hd, kRowsPerBlock, threads, [&](int firstRow, int lastRow) {
+        std::vector<int32_t> mixed(static_cast<size_t>(stored));
+        std::vector<uint8_t> row(static_cast<size_t>(4 * wpld), 0);
+        for (int i = firstRow; i < lastRow; ++i) {
+            const AreaSpan &v = down[size_t(i)];
+            uint8_t *r = row.data();
+            if (v.edge) {
+                for (int j = 0; j < wd; ++j)
+                    r[j] = sourceByte(v.first, across[size_t(j)].first);
+                bytesToWords(r, wpld, datad + size_t(i) * wpld);
+                continue;
+            }
+            int32_t *m = mixed.data();
+            for (int k = v.first; k <= v.last; ++k) {
+                const int weight = k == v.first ? v.firstWeight : k == v.last ? v.lastWeight : 16;
+                const uint8_t *b = reinterpret_cast<const uint8_t *>(datas + size_t(k) * wpls);
+                const bool first = k == v.first;
+                int p = 0;
+#if defined(__SSE2__)
+                // Sixteen bytes at a time: weighted in 16 bits (at most 16 x 255), added in 32.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i w8 = _mm_set1_epi16(short(weight));
+                for (; p + 16 <= stored; p += 16) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + p));
+                    const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), w8);
+                    const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), w8);
+                    __m128i q[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                    _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+                    __m128i *out = reinterpret_cast<__m128i *>(m + p);
+                    for (int l = 0; l < 4; ++l) {
+                        if (!first)
+                            q[l] = _mm_add_epi32(q[l], _mm_loadu_si128(out + l));
+                        _mm_storeu_si128(out + l, q[l]);
+                    }
+                }
+#endif
+                const Ints4 w4 = {weight, weight, weight, weight};
+                for (; p < stored; p += 4) {
+                    const Ints4 weighted = w4 * Ints4{b[p], b[p + 1], b[p + 2], b[p + 3]};
+                    storeInts4(m + p, first ? weighted : loadInts4(m + p) + weighted);
+                }
+            }
+            const double perRow = 1.0 / v.total;
+            auto sumAcross = [&](auto tapCount) {
+                constexpr int T = decltype(tapCount)::value;
+                const int32_t *at = tapAt.data(), *weight = tapWeight.data();
+                for (int j = 0; j < inner; ++j, at += T, weight += T) {
+                    int32_t sum = 128;
+                    for (int k = 0; k < T; ++k)
+                        sum += weight[k] * m[at[k]];
+                    r[j] = uint8_t(int(double(sum) * perArea[size_t(j)] * perRow + kBias));
+                }
+            };
+            if (taps == 2)
+                sumAcross(std::integral_constant<int, 2>());
+            else if (taps == 3)
+                sumAcross(std::integral_constant<int, 3>());
+            else if (taps == 4)
+                sumAcross(std::integral_constant<int, 4>());
+            else {
+                const int32_t *at = tapAt.data(), *weight = tapWeight.data();
+                for (int j = 0; j < inner; ++j, at += taps, weight += taps) {
+                    int32_t sum = 128;
+                    for (int k = 0; k < taps; ++k)
+                        sum += weight[k] * m[at[k]];
+                    r[j] = uint8_t(int(double(sum) * perArea[size_t(j)] * perRow + kBias));
+                }
+            }
+            // The edge columns repeat the first source pixel of the top row.
+            for (int j = inner; j < wd; ++j)
+                r[j] = sourceByte(v.first, across[size_t(j)].first);
+            bytesToWords(r, wpld, datad + size_t(i) * wpld);
+        }
+    });
+}
+
+// pixUnsharpMaskingGray2D(pixs, 1, 0.2) into dest (of pixs's size): the border copied,
+// every inner pixel sharpened against the mean of its 3 x 3 neighbourhood with the
+// float operations of Leptonica in their order; rows by parts at once. Leptonica rounds
+// the sharpened float by adding 0.5 in double; adding it in float truncates to the same
+// level for every neighbourhood sum and level at fract 0.2 (checked over all of them).
+void sharpenRows(Pix *pixs, Pix *dest, int threads)
+{
+    const float fract = 0.2f;
+    const int w = pixGetWidth(pixs), h = pixGetHeight(pixs);
+    const int wpl = pixGetWpl(pixs);
+    const l_uint32 *datas = pixGetData(pixs);
+    l_uint32 *datad = pixGetData(dest);
+    const float norm = float(1.0 / 9.0);
+    inBlocks(h, kRowsPerBlock, threads, [&](int firstRow, int lastRow) {
+        std::vector<uint8_t> above(size_t(4 * wpl)), here(size_t(4 * wpl)), below(size_t(4 * wpl));
+        std::vector<int32_t> sumAbove(static_cast<size_t>(w)), sumHere(static_cast<size_t>(w)), sumBelow(static_cast<size_t>(w));
+        std::vector<uint8_t> out(size_t(4 * wpl), 0);
+        auto load = [&](int y, std::vector<uint8_t> &bytes, std::vector<int32_t> &sum) {
+            wordsToBytes(datas + size_t(y) * wpl, wpl, bytes.data());
+            for (int j = 1; j < w - 1; ++j)
+                sum[size_t(j)] = bytes[size_t(j - 1)] + bytes[size_t(j)] + bytes[size_t(j + 1)];
+        };
+        int loaded = -2; // the row in `here`
+        for (int i = firstRow; i < lastRow; ++i) {
+            if (i == 0 || i == h - 1) {
+                std::memcpy(datad + size_t(i) * wpl, datas + size_t(i) * wpl, size_t(4 * wpl));
+                continue;
+            }
+            if (loaded == i - 1) {
+                above.swap(here);
+                sumAbove.swap(sumHere);
+                here.swap(below);
+                sumHere.swap(sumBelow);
+            } else {
+                load(i - 1, above, sumAbove);
+                load(i, here, sumHere);
+            }
+            load(i + 1, below, sumBelow);
+            loaded = i;
+            out[0] = here[0];
+            out[size_t(w - 1)] = here[size_t(w - 1)];
+            const int32_t *sa = sumAbove.data(), *sh = sumHere.data(), *sb = sumBelow.data();
+            const uint8_t *levels = here.data();
+            int j = 1;
+#if defined(__SSE2__)
+            {
+                // Sixteen pixels at a time, the same float operations lane by lane; the packs
+                // saturate to 0..255, which is the clamp.
+                const __m128 norm4 = _mm_set1_ps(norm), fract4 = _mm_set1_ps(fract), half4 = _mm_set1_ps(0.5f);
+                const __m128i zero = _mm_setzero_si128();
+                for (; j + 16 <= w - 1; j += 16) {
+                    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(levels + j));
+                    const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+                    __m128i level[4];
+                    for (int q = 0; q < 4; ++q) {
+                        const __m128i sum = _mm_add_epi32(
+                            _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(sa + j + 4 * q)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(sh + j + 4 * q))),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(sb + j + 4 * q)));
+                        const __m128 low = _mm_mul_ps(norm4, _mm_cvtepi32_ps(sum));
+                        const __m128i v = q % 2 == 0 ? _mm_unpacklo_epi16(words[q / 2], zero)
+                                                     : _mm_unpackhi_epi16(words[q / 2], zero);
+                        const __m128 sval = _mm_cvtepi32_ps(v);
+                        const __m128 sharpened = _mm_add_ps(sval, _mm_mul_ps(fract4, _mm_sub_ps(sval, low)));
+                        level[q] = _mm_cvttps_epi32(_mm_add_ps(sharpened, half4));
+                    }
+                    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(level[0], level[1]), _mm_packs_epi32(level[2], level[3]));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out.data() + j), packed);
+                }
+            }
+#endif
+            {
+                const Floats4 norm4 = {norm, norm, norm, norm};
+                const Floats4 fract4 = {fract, fract, fract, fract};
+                const Floats4 half4 = {0.5f, 0.5f, 0.5f, 0.5f};
+                const Ints4 black = {0, 0, 0, 0}, white = {255, 255, 255, 255};
+                for (; j + 4 <= w - 1; j += 4) {
+                    const Floats4 low = norm4 * __builtin_convertvector(loadInts4(sa + j) + loadInts4(sh + j) + loadInts4(sb + j), Floats4);
+                    const Ints4 level = {levels[j], levels[j + 1], levels[j + 2], levels[j + 3]};
+                    const Floats4 sval = __builtin_convertvector(level, Floats4);
+                    Ints4 v = __builtin_convertvector(sval + fract4 * (sval - low) + half4, Ints4);
+                    v = v < black ? black : v;
+                    v = v > white ? white : v;
+                    for (int l = 0; l < 4; ++l)
+                        out[size_t(j + l)] = uint8_t(v[l]);
+                }
+            }
+            for (; j < w - 1; ++j) {
+                const float low = norm * float(sa[j] + sh[j] + sb[j]);
+                const float sval = float(levels[j]);
+                const float sharpened = sval + fract * (sval - low);
+                out[size_t(j)] = uint8_t(std::clamp(int(sharpened + 0.5f), 0, 255));
+            }
+            bytesToWords(out.data(), wpl, datad + size_t(i) * wpl);
+        }
+    });
+}
+
+// pixScale(gray, scale, scale) for a reduction Leptonica area-maps (then sharpens above
+// 0.2), rows by parts at once; null where another of its routines applies.
+Pix *reduceGrey(Pix *gray, float scale, int threads)
+{
+    // Leptonica compares its float scale with these bounds in double.
+    if (!(double(scale) < 0.7) || double(scale) < 0.02 || scale == 0.5f || scale == 0.25f || scale == 0.125f || scale == 0.0625f)
+        return nullptr;
+    const int ws = pixGetWidth(gray), hs = pixGetHeight(gray);
+    const int wd = int(scale * float(ws) + 0.5f);
+    const int hd = int(scale * float(hs) + 0.5f);
+    // Tiny pictures: the border rules of the sharpening differ; Leptonica's own then.
+    if (wd < 3 || hd < 3 || ws < 3 || hs < 3)
+        return nullptr;
+    PixPtr mapped(pixCreateNoInit(wd, hd, 8));
+    if (!mapped)
+        return nullptr;
+    pixCopyInputFormat(mapped.get(), gray);
+    pixCopyResolution(mapped.get(), gray);
+    pixScaleResolution(mapped.get(), scale, scale);
+    areaMapRows(gray, mapped.get(), threads);
+    Pix *out = nullptr;
+    if (double(scale) > 0.2) {
+        out = pixCreateTemplateNoInit(mapped.get());
+        if (!out)
+            return nullptr;
+        sharpenRows(mapped.get(), out, threads);
+    } else {
+        out = mapped.release();
+    }
+    pixCopyText(out, gray);
+    pixCopyInputFormat(out, gray);
+    return out;
+}
+
+} // namespace
+
+Pix *scaleGrey(Pix *gray, float scale, int threads)
+{
+    const bool plainGrey = gray && pixGetDepth(gray) == 8 && !pixGetColormap(gray) && pixGetSpp(gray) == 1;
+    if (plainGrey && double(scale) < 0.7) {
+        if (Pix *reduced = reduceGrey(gray, scale, threads))
+            return reduced;
+    }
     // Below 1.4 Leptonica sharpens after interpolating; 2 and 4 have their own routines.
-    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || pixGetSpp(gray) != 1 || double(scale) < 1.4
-        || scale == 2.0f || scale == 4.0f)
+    if (!plainGrey || double(scale) < 1.4 || scale == 2.0f || scale == 4.0f)
         return pixScale(gray, scale, scale);
     const int ws = pixGetWidth(gray);
     const int hs = pixGetHeight(gray);
@@ -621,6 +971,64 @@ Pix *scaleGrey(Pix *gray, float scale)
         for (int j = 0; j < wd; ++j)
             r[j] = uint8_t(((16 - yf) * t[j] + yf * b[j] + 128) >> 8);
         bytesToWords(row.data(), wpld, datad + size_t(i) * wpld);
+    }
+    return out;
+}
+
+Pix *thresholdToBinary(Pix *gray, int thresh)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || thresh < 0 || thresh > 256)
+        return pixThresholdToBinary(gray, thresh);
+    const int w = pixGetWidth(gray), h = pixGetHeight(gray);
+    Pix *out = pixCreate(w, h, 1);
+    if (!out)
+        return nullptr;
+    pixCopyResolution(out, gray);
+    pixCopyInputFormat(out, gray);
+    if (thresh <= 0)
+        return out;
+    const int wpls = pixGetWpl(gray), wpld = pixGetWpl(out);
+    const l_uint32 *datas = pixGetData(gray);
+    l_uint32 *datad = pixGetData(out);
+    const int words = (w + 31) / 32;
+    const uint32_t lastMask = lastWordMask(w);
+    // Levels at or above 256 make every pixel ink; the byte compare needs a level below.
+    const bool everything = thresh > 255;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(datas + size_t(y) * wpls);
+        l_uint32 *line = datad + size_t(y) * wpld;
+        for (int k = 0; k < words; ++k) {
+            // 32 pixels, stored as eight words of four (pixel x at byte x ^ 3).
+            const uint8_t *b = bytes + 32 * size_t(k);
+            uint32_t bits = 0;
+            const int n = std::min(32, w - 32 * k);
+            if (everything) {
+                bits = 0xffffffffu;
+            } else if (n == 32) {
+#if defined(__SSE2__)
+                // Unsigned bytes compared as signed ones, both moved by 128.
+                const __m128i bias = _mm_set1_epi8(char(0x80));
+                const __m128i level = _mm_set1_epi8(char(uint8_t(thresh) ^ 0x80));
+                auto half = [&](const uint8_t *p) {
+                    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bias);
+                    // Bit i of the mask: byte i of the store, pixel i ^ 3, below thresh.
+                    uint32_t m = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(level, v)));
+                    // Bit i = 4a + b (pixel 4a + 3 - b) goes to 15 - pixel = 4 (3 - a) + b: the
+                    // nibbles reversed.
+                    m = ((m & 0x0f0fu) << 4) | ((m >> 4) & 0x0f0fu);
+                    return ((m & 0xffu) << 8) | (m >> 8);
+                };
+                bits = (half(b) << 16) | half(b + 16);
+#else
+                for (int x = 0; x < 32; ++x)
+                    bits |= uint32_t(b[x ^ 3] < thresh) << (31 - x);
+#endif
+            } else {
+                for (int x = 0; x < n; ++x)
+                    bits |= uint32_t(b[x ^ 3] < thresh) << (31 - x);
+            }
+            line[k] = k == words - 1 ? bits & lastMask : bits;
+        }
     }
     return out;
 }

@@ -42,9 +42,14 @@ Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight);
 Pix *dilateGrey(Pix *gray, int hsize, int vsize);
 
 // pixScale(gray, scale, scale) of an 8 bpp picture. Enlargements of 1.4 and more are
-// linear interpolation alone, computed here with a table of source columns; the other
-// scales are Leptonica's own.
-Pix *scaleGrey(Pix *gray, float scale);
+// linear interpolation alone, computed here with a table of source columns; reductions
+// below 0.7 (area mapping, sharpened above 0.2) are computed here in rows by up to
+// `threads` parts at once; the other scales are Leptonica's own.
+Pix *scaleGrey(Pix *gray, float scale, int threads = 1);
+
+// pixThresholdToBinary(gray, thresh) of an 8 bpp picture: ink (1) where the level is
+// below thresh. Sixteen pixels per compare where SSE2 is there. A new picture.
+Pix *thresholdToBinary(Pix *gray, int thresh);
 
 // pixGammaTRC(gray, gray, 1.0, 0, maxval) in place: levels stretched so that maxval
 // and lighter become white.

@@ -74,11 +74,15 @@ double estimateGlyphHeight(Pix *binary, int *letters = nullptr);
 
 // Grey level of the paper: the commonest light value.
 int paperLevel(Pix *gray);
+// The same from the picture's histogram (counts and their sum, as greyHistogram gives them).
+int paperLevel(const double counts[256], double total);
 
 // For each column of a 1 bpp picture: whether it holds any ink.
 std::vector<bool> columnsWithInk(Pix *binary);
 
 // Otsu threshold of an 8 bpp picture, or -1 when it has no contrast at all.
 int darkThreshold(Pix *gray);
+// The same from the picture's histogram (counts and their sum, as greyHistogram gives them).
+int darkThreshold(const double counts[256], double total);
 
 } // namespace gridlift

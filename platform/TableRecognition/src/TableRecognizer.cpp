@@ -79,11 +79,11 @@ RecognitionError measureGlyphs(Pix *gray, GlyphMeasure &out, const ReadingTuning
     const int w = pixGetWidth(gray);
     const int h = pixGetHeight(gray);
     const double reduce = std::min(1.0, t.glyphMeasureLongSidePx / std::max(w, h));
-    PixPtr small(reduce < 1.0 ? pixScale(gray, float(reduce), float(reduce)) : pixClone(gray));
+    PixPtr small(reduce < 1.0 ? scaleGrey(gray, float(reduce), usableProcessors()) : pixClone(gray));
     const int level = darkThreshold(small.get());
     if (level < 0)
         return RecognitionError::NoTable;
-    PixPtr bin(pixThresholdToBinary(small.get(), level));
+    PixPtr bin(thresholdToBinary(small.get(), level));
     out.glyph = estimateGlyphHeight(bin.get(), &out.letters) / reduce;
     if (out.glyph <= 0)
         return RecognitionError::NoTable;
@@ -105,16 +105,19 @@ RecognitionError prepareWorkingPicture(PixPtr gray, const GlyphMeasure &measure,
         scale = 1.0;
     if (double(w) * h * scale * scale > double(t.maxWorkingPixels))
         scale = std::sqrt(double(t.maxWorkingPixels) / (double(w) * h));
-    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : scaleGrey(gray.get(), float(scale)));
+    PixPtr work(scale == 1.0 ? pixCopy(nullptr, gray.get()) : scaleGrey(gray.get(), float(scale), usableProcessors()));
     gray.reset();
     if (!work)
         return RecognitionError::PictureTooLarge;
+    traceStage("picture-scaled");
     whitenPaper(work.get(), t);
-    out.specks = removeSpecks(work.get(), glyph * scale, scale, t);
-    const int level = darkThreshold(work.get());
+    traceStage("paper-whitened");
+    int level = -1;
+    out.specks = removeSpecks(work.get(), glyph * scale, scale, t, &level);
+    traceStage("specks-removed");
     if (level < 0)
         return RecognitionError::NoTable;
-    PixPtr bin(pixThresholdToBinary(work.get(), level));
+    PixPtr bin(thresholdToBinary(work.get(), level));
     l_float32 angle = 0, conf = 0;
     if (pixFindSkew(bin.get(), &angle, &conf) == 0 && conf >= t.minSkewConfidence
         && std::abs(angle) >= t.minSkewDegrees && std::abs(angle) <= t.maxSkewDegrees) {
@@ -199,6 +202,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     GlyphMeasure measure;
     if (const RecognitionError e = measureGlyphs(picture.gray.get(), measure); e != RecognitionError::None)
         return e;
+    traceStage("glyphs-measured");
     // More engines, loading alongside the working picture and the layout, where the
     // text will keep them busy for longer than they take to load; one processor stays
     // free for the picture's own work meanwhile.
@@ -258,11 +262,13 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         return RecognitionError::Cancelled;
     std::vector<OcrEnginePool::Text> texts(lines.size());
     LayerPlan plan = planLayer(match.get(), grid, lines);
-    readLines(*pool, lines, plan.toRead, texts, &cancelled);
+    LayerSampleCheck check(plan);
+    readLines(*pool, lines, plan.toRead, texts, &cancelled, kReadingTuning, &check);
     if (cancelled)
         return RecognitionError::Cancelled;
     if (plan.useLayer) {
-        plan.useLayer = layerAgrees(plan, texts);
+        // Samples left unread once the check settled count for nothing against it.
+        plan.useLayer = check.settled() || layerAgrees(plan, texts);
         if (plan.useLayer) {
             for (size_t i : plan.covered)
                 texts[i] = {plan.layerText[i].text, 1.0f};

@@ -9,6 +9,9 @@ namespace gridlift {
 
 namespace {
 
+// Far above the rounding error of summing a few similarities in [0, 1].
+constexpr double kSettledMargin = 1e-9;
+
 // The share of a line's ink (by column) that lies under the layer's characters: specks
 // and rule remnants beside the text do not count against the layer.
 double inkCovered(const std::vector<int> &ink, const TextLayerMatch::LineText &text, double slack)
@@ -88,6 +91,53 @@ bool layerAgrees(const LayerPlan &plan, const std::vector<OcrEnginePool::Text> &
     for (size_t i : plan.samples)
         agreement += textSimilarity(plan.layerText[i].text, texts[i].text);
     return plan.samples.empty() || agreement >= t.minLayerAgreement * double(plan.samples.size());
+}
+
+LayerSampleCheck::LayerSampleCheck(const LayerPlan &plan, const ReadingTuning &t)
+    : m_plan(plan)
+    , m_sample(plan.layerText.size(), false)
+    // layerAgrees sums the samples in another order: a margin far above the rounding of
+    // a few similarities keeps this from settling where it would refuse.
+    , m_needed(t.minLayerAgreement * double(plan.samples.size()) + kSettledMargin)
+{
+    for (size_t i : plan.samples) {
+        if (i < m_sample.size())
+            m_sample[i] = true;
+    }
+}
+
+bool LayerSampleCheck::checks(size_t job) const
+{
+    return job < m_sample.size() && m_sample[job];
+}
+
+bool LayerSampleCheck::start(size_t)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_settled || m_reading == 0 || m_agreement + m_reading < m_needed; });
+    if (m_settled)
+        return false;
+    ++m_reading;
+    return true;
+}
+
+void LayerSampleCheck::finish(size_t job, const std::string *text)
+{
+    const double similarity = text ? textSimilarity(m_plan.layerText[job].text, *text) : 0.0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_reading;
+        m_agreement += similarity;
+        if (m_agreement >= m_needed)
+            m_settled = true;
+    }
+    m_changed.notify_all();
+}
+
+bool LayerSampleCheck::settled() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_settled;
 }
 
 std::vector<size_t> unreadCovered(const LayerPlan &plan)

@@ -1,5 +1,6 @@
 #include <PictureTextLayer.h>
 #include <TextLayerMatch.h>
+#include <TextLayerPolicy.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 using namespace gridlift;
 
@@ -105,6 +108,9 @@ private slots:
     void leaderText();
     void textSimilarity_data();
     void textSimilarity();
+    void sampleCheckSettles_data();
+    void sampleCheckSettles();
+    void sampleWaitsForReadingsThatCouldSettle();
 };
 
 void TstPictureTextLayer::jpegRoundTrip_data()
@@ -355,6 +361,86 @@ void TstPictureTextLayer::textSimilarity()
     QFETCH(double, similarity);
     QVERIFY(std::abs(gridlift::textSimilarity(a.toStdString(), b.toStdString()) - similarity) < 1e-9);
     QVERIFY(std::abs(gridlift::textSimilarity(b.toStdString(), a.toStdString()) - similarity) < 1e-9);
+}
+
+namespace {
+
+// A plan whose covered lines 0..n-1 are all samples, with the given layer texts.
+LayerPlan samplePlan(const QStringList &layer)
+{
+    LayerPlan plan;
+    for (int i = 0; i < layer.size(); ++i) {
+        TextLayerMatch::LineText line;
+        line.text = layer[i].toStdString();
+        plan.layerText.push_back(line);
+        plan.coveredLine.push_back(true);
+        plan.covered.push_back(size_t(i));
+        plan.samples.push_back(size_t(i));
+    }
+    plan.useLayer = true;
+    return plan;
+}
+
+} // namespace
+
+void TstPictureTextLayer::sampleCheckSettles_data()
+{
+    QTest::addColumn<QStringList>("layer");
+    QTest::addColumn<QStringList>("readings"); // of the samples, in the order they come back
+    QTest::addColumn<int>("settledAfter");     // readings until settled; -1: never
+    const QStringList six{"Program", "$0.44M", "$0.9M", "$1.2M", "$2.88M", "Federal Risk Authorization"};
+    // Four of six perfect readings reach 0.6 x 6; the rest need not be read.
+    QTest::newRow("agreeing") << six << QStringList{"Program", "$0.44M", "$0.9M", "$1.2M", "x", "y"} << 4;
+    // Agreement is judged on the whole sample: a layer of the wrong characters never settles.
+    QTest::newRow("disagreeing") << six << QStringList{"Pr0gram", "xyz", "qq", "$1.2M", "abc", "def"} << -1;
+    // Exactly 0.6 of the sample agrees: layerAgrees takes it, the check waits for all of it.
+    QTest::newRow("at the bound") << QStringList{"ab", "cd", "ef", "gh", "ij"} << QStringList{"ab", "cd", "ef", "x", "y"} << -1;
+}
+
+void TstPictureTextLayer::sampleCheckSettles()
+{
+    QFETCH(QStringList, layer);
+    QFETCH(QStringList, readings);
+    QFETCH(int, settledAfter);
+    const LayerPlan plan = samplePlan(layer);
+    LayerSampleCheck check(plan);
+    std::vector<OcrEnginePool::Text> texts(size_t(layer.size()));
+    int read = 0;
+    for (int i = 0; i < readings.size(); ++i) {
+        QVERIFY(check.checks(size_t(i)));
+        if (!check.start(size_t(i)))
+            break;
+        const std::string text = readings[i].toStdString();
+        texts[size_t(i)].text = text;
+        check.finish(size_t(i), &text);
+        ++read;
+    }
+    QCOMPARE(check.settled() ? read : -1, settledAfter);
+    QCOMPARE(read, settledAfter < 0 ? int(readings.size()) : settledAfter);
+    // Settled: the layer is taken whatever the unread samples would have said (here: nothing).
+    if (settledAfter >= 0)
+        QVERIFY(layerAgrees(plan, texts));
+    QVERIFY(!check.checks(size_t(layer.size())));
+}
+
+void TstPictureTextLayer::sampleWaitsForReadingsThatCouldSettle()
+{
+    const LayerPlan plan = samplePlan({"a1", "b2", "c3", "d4", "e5", "f6"});
+    LayerSampleCheck check(plan);
+    for (size_t i = 0; i < 3; ++i) {
+        QVERIFY(check.start(i));
+        const std::string text = plan.layerText[i].text;
+        check.finish(i, &text);
+    }
+    // Three agree (3 of the 3.6 needed); the fourth being read could settle it, so the
+    // fifth waits for it, and is not read once it has.
+    QVERIFY(check.start(3));
+    std::future<bool> fifth = std::async(std::launch::async, [&check] { return check.start(4); });
+    QCOMPARE(fifth.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    const std::string text = plan.layerText[3].text;
+    check.finish(3, &text);
+    QCOMPARE(fifth.get(), false);
+    QVERIFY(check.settled());
 }
 
 QTEST_MAIN(TstPictureTextLayer)

@@ -76,6 +76,7 @@ private slots:
     void greyHistogramBinsStopAtFloatLimit();
     void greyDilationMatches();
     void stretchToWhiteMatches();
+    void thresholdMatches();
     void greyScalingMatches();
 };
 
@@ -209,6 +210,21 @@ void TstPixelOps::greyDilationMatches()
     }
 }
 
+void TstPixelOps::thresholdMatches()
+{
+    // Widths around whole words of 32 and 16 pixels; levels at both ends.
+    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {15, 2}, {16, 3}, {31, 4}, {32, 5}, {33, 6}, {95, 7}, {203, 71}}) {
+        const PixPtr grey = randomGrey(w, h, quint32(7 * w + h));
+        pixSetResolution(grey.get(), 300, 300);
+        for (const int level : {0, 1, 127, 128, 200, 255, 256}) {
+            PixPtr expected(pixThresholdToBinary(grey.get(), level));
+            PixPtr got(thresholdToBinary(grey.get(), level));
+            QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("%1x%2 below %3").arg(w).arg(h).arg(level)));
+            QCOMPARE(pixGetXRes(got.get()), 300);
+        }
+    }
+}
+
 void TstPixelOps::stretchToWhiteMatches()
 {
     for (const int paper : {150, 201, 254}) {
@@ -223,12 +239,15 @@ void TstPixelOps::stretchToWhiteMatches()
 
 void TstPixelOps::greyScalingMatches()
 {
-    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {97, 61}, {256, 17}}) {
+    // Reductions from 0.02 to 0.7 (area mapped, sharpened above 0.2), in one part and in
+    // several; enlargements.
+    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {7, 5}, {97, 61}, {256, 17}, {1001, 333}}) {
         const PixPtr grey = randomGrey(w, h, quint32(3 * w + h));
         pixSetResolution(grey.get(), 150, 150);
-        for (const float scale : {0.3f, 0.8f, 1.2f, 1.3333f, 1.4f, 1.5f, 1.7f, 2.0f, 2.5f, 3.0f, 3.3f, 4.0f}) {
+        for (const float scale : {0.02f, 0.03f, 0.15f, 0.2f, 0.21f, 0.3f, 0.394f, 0.4283f, 0.5f, 0.625f, 0.6813f, 0.6999f, 0.7f,
+                                  0.8f, 1.2f, 1.3333f, 1.4f, 1.5f, 1.7f, 2.0f, 2.5f, 3.0f, 3.3f, 4.0f}) {
             PixPtr expected(pixScale(grey.get(), scale, scale));
-            PixPtr got(scaleGrey(grey.get(), scale));
+            PixPtr got(scaleGrey(grey.get(), scale, 1 + int(scale * 10) % 4));
             if (!expected) { // too small to shrink
                 QVERIFY(!got);
                 continue;

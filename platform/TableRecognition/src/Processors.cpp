@@ -1,0 +1,18 @@
+#include "Processors.h"
+
+#include <algorithm>
+#include <sched.h>
+#include <thread>
+
+namespace gridlift {
+
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+} // namespace gridlift
