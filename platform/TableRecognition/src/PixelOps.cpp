@@ -216,6 +216,27 @@ double greyHistogram(Pix *gray, double counts[256])
     return total;
 }
 
+bool rankGrey(Pix *gray, float rank, l_uint32 *value)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray))
+        return gray && pixGetRankValue(gray, 1, rank, value) == 0;
+    double counts[256];
+    if (greyHistogram(gray, counts) < 0)
+        return false;
+    // Leptonica's own rank look-up, on the same bins.
+    NUMA *hist = numaCreate(256);
+    if (!hist)
+        return false;
+    for (int v = 0; v < 256; ++v)
+        numaAddNumber(hist, l_float32(counts[v]));
+    l_float32 at = 0;
+    const bool ok = numaHistogramGetValFromRank(hist, rank, &at) == 0;
+    numaDestroy(&hist);
+    if (ok)
+        *value = l_uint32(lept_roundftoi(at));
+    return ok;
+}
+
 Pix *dilateBrick(Pix *pixd, Pix *pixs, int hsize, int vsize)
 {
     if (hsize < 1 || vsize < 1)

@@ -17,6 +17,11 @@ namespace gridlift {
 // or -1 when there is no histogram (no picture).
 double greyHistogram(Pix *gray, double counts[256]);
 
+// pixGetRankValue(gray, 1, rank, &value) of an 8 bpp picture: the grey at that rank
+// (0 darkest, 1 lightest) of the histogram above, interpolated within its bin and
+// rounded; false when there is no picture.
+bool rankGrey(Pix *gray, float rank, l_uint32 *value);
+
 // Brick morphology on 1 bpp pictures, as pixDilateBrick, pixErodeBrick, pixOpenBrick
 // and pixCloseBrick do it: the same origin (hsize / 2, vsize / 2), pixels outside the
 // picture off, and the same pixd conventions (null: a new picture; pixs: in place;

@@ -102,25 +102,26 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     // its grey goes on among letters, the block ends only because the letters (with a
     // light halo of blur or compression) broke the solid ink, inside the shaded cell.
     const int probe = std::max(2, int(t.shadeEdgeProbe * g));
-    auto shadeGoesOn = [&](const LayoutBox &b, int x0, int x1) {
+    // The block's median grey, or -1 when it cannot be taken.
+    auto blockShade = [&](const LayoutBox &b) {
+        BOX *inner = boxCreate(b.x0, b.y0, b.width(), b.height());
+        PixPtr block(pixClipRectangle(gray, inner, nullptr));
+        boxDestroy(&inner);
+        l_uint32 shade = 0;
+        return block && rankGrey(block.get(), 0.5f, &shade) ? int(shade) : -1;
+    };
+    auto shadeGoesOn = [&](const LayoutBox &b, int shade, int x0, int x1) {
         x0 = std::max(0, x0);
         x1 = std::min(int(pixGetWidth(gray)), x1);
-        if (x1 <= x0)
+        if (x1 <= x0 || shade < 0)
             return false;
-        BOX *inner = boxCreate(b.x0, b.y0, b.width(), b.height());
         BOX *outer = boxCreate(x0, b.y0, x1 - x0, b.height());
-        PixPtr block(pixClipRectangle(gray, inner, nullptr));
         PixPtr beyond(pixClipRectangle(gray, outer, nullptr));
-        boxDestroy(&inner);
         boxDestroy(&outer);
-        l_uint32 shade = 0;
-        if (!block || !beyond || pixGetRankValue(block.get(), 1, 0.5f, &shade) != 0)
-            return false;
-        NUMA *hist = pixGetGrayHistogram(beyond.get(), 1);
-        if (!hist)
+        if (!beyond)
             return false;
         double counts[256];
-        const double total = histogramCounts(hist, counts);
+        const double total = greyHistogram(beyond.get(), counts);
         double lighter = 0, darker = 0;
         for (int v = 0; v < 256; ++v) {
             if (v > int(shade) + t.shadeEdgeContrast)
@@ -145,9 +146,10 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
                 continue;
             hSegs.push_back({double(b.y0), b.x0, b.x1});
             hSegs.push_back({double(b.y1 - 1), b.x0, b.x1});
-            if (!shadeGoesOn(b, b.x0 - probe, b.x0))
+            const int shade = blockShade(b);
+            if (!shadeGoesOn(b, shade, b.x0 - probe, b.x0))
                 vSegs.push_back({double(b.x0), b.y0, b.y1});
-            if (!shadeGoesOn(b, b.x1, b.x1 + probe))
+            if (!shadeGoesOn(b, shade, b.x1, b.x1 + probe))
                 vSegs.push_back({double(b.x1 - 1), b.y0, b.y1});
         }
         PixPtr grown(dilateBrick(nullptr, blocks.get(), 3, 3));
@@ -156,8 +158,8 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
         // What the blocks leave of the masks beside them (scraps of shading along their
         // broken sides) is shorter than a line: opened away, it cannot join a rule that
         // passes it into one component too wide for a rule.
-        pixOpenBrick(hMask.get(), hMask.get(), hLen, 1);
-        pixOpenBrick(vMask.get(), vMask.get(), 1, vLen);
+        openBrick(hMask.get(), hMask.get(), hLen, 1);
+        openBrick(vMask.get(), vMask.get(), 1, vLen);
         blocks.reset();
     }
     for (const LayoutBox &b : componentBoxes(hMask.get())) {

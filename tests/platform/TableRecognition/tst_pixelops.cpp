@@ -74,6 +74,7 @@ private slots:
     void componentBoxesMatch();
     void greyHistogramMatches();
     void greyHistogramBinsStopAtFloatLimit();
+    void rankGreyMatches();
     void greyDilationMatches();
     void stretchToWhiteMatches();
     void greyScalingMatches();
@@ -184,6 +185,35 @@ void TstPixelOps::greyHistogramMatches()
         QCOMPARE(total, expected);
         for (int v = 0; v < 256; ++v)
             QCOMPARE(ours[v], theirs[v]);
+    }
+}
+
+void TstPixelOps::rankGreyMatches()
+{
+    // Random greys, one grey, two greys (a rank falling on a bin's edge), and a mid-grey
+    // block on paper as the shading the rule finder measures.
+    std::vector<PixPtr> pictures;
+    pictures.push_back(randomGrey(97, 61, 7));
+    pictures.push_back(randomGrey(1, 1, 3));
+    pictures.emplace_back(pixCreate(40, 10, 8));
+    pixSetAllArbitrary(pictures.back().get(), 180);
+    pictures.emplace_back(pixCreate(40, 10, 8));
+    pixSetAllArbitrary(pictures.back().get(), 255);
+    BOX *half = boxCreate(0, 0, 20, 10);
+    pixSetInRectArbitrary(pictures.back().get(), half, 30);
+    boxDestroy(&half);
+    pictures.emplace_back(pixCreate(300, 50, 8));
+    pixSetAllArbitrary(pictures.back().get(), 250);
+    BOX *block = boxCreate(20, 5, 250, 37);
+    pixSetInRectArbitrary(pictures.back().get(), block, 200);
+    boxDestroy(&block);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        for (float rank : {0.0f, 0.3f, 0.5f, 0.77f, 1.0f}) {
+            l_uint32 ours = 0, theirs = 0;
+            QVERIFY(rankGrey(pictures[i].get(), rank, &ours));
+            QCOMPARE(pixGetRankValue(pictures[i].get(), 1, rank, &theirs), 0);
+            QVERIFY2(ours == theirs, qPrintable(QString("picture %1 rank %2: %3, not %4").arg(i).arg(rank).arg(ours).arg(theirs)));
+        }
     }
 }
 
