@@ -536,6 +536,12 @@ int main(int argc, char *argv[])
         engine.setLanguage(options.languages);
     const QString saveFolder = !options.saveDir.isEmpty() ? options.saveDir : engine.getSavePath();
     gridlift::traceStage("settings-read");
+    // One page to convert: the recognition helper starts, and loads its model, while
+    // the document opens and the area is cut.
+    bool onePage = false;
+    options.pages.toInt(&onePage);
+    if (onePage && !options.detectOnly && options.documents.size() == 1)
+        QuillIdentForRectWorker::prepareRecognition();
 
     // A child of a batch: one page, filed into its private folder; the areas and the path printed.
     if (!options.jobDir.isEmpty()) {
