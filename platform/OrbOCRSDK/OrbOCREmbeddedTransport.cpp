@@ -33,6 +33,8 @@ const char kNoEngine[] = "The table recognition program could not be started.";
 const char kCrashed[] = "The table recognition stopped unexpectedly.";
 const char kTimeout[] = "The table recognition took too long and was stopped.";
 
+// The C library's setting that backs the heap with transparent huge pages.
+const char kLargePagesTunable[] = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
 // How long the helper may take to end after its last report, before it is killed.
 constexpr int kEndWaitMs = 1000;
 // Longest wait for the helper's output at a time, so that cancelling stays quick.
@@ -113,14 +115,24 @@ public:
         for (QByteArray &s : storage)
             argv.push_back(s.data());
         argv.push_back(nullptr);
-        // The OCR library's OpenMP threads would fight the helper's own.
+        // The OCR library's OpenMP threads would fight the helper's own; the helper's
+        // pictures of megabytes are faulted in by large pages (a fault per 2 MiB).
         QByteArray threadLimit("OMP_THREAD_LIMIT=1");
+        QByteArray tunables(kLargePagesTunable);
         std::vector<char *> envp;
         for (char **e = environ; e && *e; ++e) {
-            if (std::strncmp(*e, "OMP_THREAD_LIMIT=", 17) != 0)
-                envp.push_back(*e);
+            if (std::strncmp(*e, "OMP_THREAD_LIMIT=", 17) == 0)
+                continue;
+            if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0) {
+                tunables = QByteArray(*e);
+                if (!tunables.contains("glibc.malloc.hugetlb="))
+                    tunables += QByteArray(":") + (kLargePagesTunable + 15);
+                continue;
+            }
+            envp.push_back(*e);
         }
         envp.push_back(threadLimit.data());
+        envp.push_back(tunables.data());
         envp.push_back(nullptr);
 
         const int failed = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
