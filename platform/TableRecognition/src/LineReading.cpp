@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace gridlift {
 
@@ -212,78 +214,113 @@ void restoreRangeDashes(const LineJobs &lines, const WorkGrid &grid, const std::
 
 LineJobs cropLines(Pix *work, const WorkGrid &grid, bool noisy, const ReadingTuning &t)
 {
-    LineJobs out;
-    std::vector<PixPtr> &crops = out.crops;
-    std::vector<OcrEnginePool::Line> &jobs = out.jobs;
-    std::vector<std::pair<int, int>> &owner = out.owner;
-    std::vector<std::vector<int>> &inkColumns = out.inkColumns;
-    std::vector<bool> &bullets = out.bullets;
+    // One crop of a cell's line and what is measured on it.
+    struct Crop {
+        bool taken = false;
+        PixPtr padded;
+        std::vector<int> inkColumns;
+        bool bullet = false;
+        std::vector<double> dashes;
+        FigurePitch pitch;
+    };
+    std::vector<std::pair<int, int>> wanted; // cell, line
+    for (size_t c = 0; c < grid.cells.size(); ++c) {
+        for (size_t l = 0; l < grid.cells[c].lines.size(); ++l)
+            wanted.push_back({int(c), int(l)});
+    }
     const int W = pixGetWidth(work);
     const int H = pixGetHeight(work);
-    for (size_t c = 0; c < grid.cells.size(); ++c) {
-        const LayoutCell &cell = grid.cells[c];
-        for (size_t l = 0; l < cell.lines.size(); ++l) {
-            LayoutBox b = cell.lines[l];
-            // A line of one short glyph ("-", ".") needs the height of a text line
-            // around it, or the OCR cannot tell a dash from an equals sign.
-            const int minHeight = int(t.minLineCropHeight * grid.glyphHeight);
-            if (b.height() < minHeight) {
-                const int lo = l > 0 ? cell.lines[l - 1].y1 : cell.box.y0;
-                const int hi = l + 1 < cell.lines.size() ? cell.lines[l + 1].y0 : cell.box.y1;
-                const int grow = (minHeight - b.height()) / 2;
-                b.y0 = std::max(lo, b.y0 - grow);
-                b.y1 = std::min(hi, b.y1 + grow);
-            }
-            const int x0 = std::max(0, b.x0 - 1);
-            const int y0 = std::max(0, b.y0 - 1);
-            const int x1 = std::min(W, b.x1 + 1);
-            const int y1 = std::min(H, b.y1 + 1);
-            BOX *box = boxCreate(x0, y0, x1 - x0, y1 - y0);
-            PixPtr clip(pixClipRectangle(work, box, nullptr));
-            boxDestroy(&box);
-            if (!clip)
-                continue;
-            l_float32 mean = 255;
-            pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
-            if (mean < t.darkLineMean)
-                pixInvert(clip.get(), clip.get());
-            // The crop's own paper (the commonest grey) made white, greys near it too, where
-            // it is shading or grey paper behind the line, or on a noisy scan, where speck
-            // removal leaves faint marks: the OCR's threshold of a line with little ink
-            // takes them for ink.
-            if (double counts[256]; greyHistogram(clip.get(), counts) >= 0) {
-                int paper = 255;
-                for (int v = 255; v >= 0; --v) {
-                    if (counts[v] > counts[paper])
-                        paper = v;
-                }
-                const bool grey = paper < 255 - t.cropPaperMargin;
-                if ((grey || noisy) && paper >= t.minCropPaperLevel)
-                    pixGammaTRC(clip.get(), clip.get(), 1.0f, 0, paper - t.cropPaperMargin);
-            }
-            // Where the line has ink, for judging how much of it a text layer covers.
-            {
-                const int t = darkThreshold(clip.get());
-                PixPtr binary(pixThresholdToBinary(clip.get(), t < 0 ? 128 : std::min(t, 200)));
-                const std::vector<bool> hasInk = columnsWithInk(binary.get());
-                std::vector<int> ink;
-                for (size_t i = 0; i < hasInk.size(); ++i) {
-                    if (hasInk[i])
-                        ink.push_back(x0 + int(i));
-                }
-                inkColumns.push_back(std::move(ink));
-            }
-            const LineInk ink = lineInk(clip.get());
-            bullets.push_back(startsWithBullet(ink, grid.glyphHeight));
-            out.dashes.push_back(dashLengths(ink, grid.glyphHeight, t, &out.pitch));
-            PixPtr padded(pixAddBorder(clip.get(), t.linePaddingPx, 255));
-            OcrEnginePool::Line job;
-            job.image = padded.get();
-            job.pageSegMode = 7;
-            jobs.push_back(job);
-            owner.push_back({int(c), int(l)});
-            crops.push_back(std::move(padded));
+    auto cropOne = [&](const std::pair<int, int> &at, Crop &out) {
+        const LayoutCell &cell = grid.cells[size_t(at.first)];
+        const size_t l = size_t(at.second);
+        LayoutBox b = cell.lines[l];
+        // A line of one short glyph ("-", ".") needs the height of a text line
+        // around it, or the OCR cannot tell a dash from an equals sign.
+        const int minHeight = int(t.minLineCropHeight * grid.glyphHeight);
+        if (b.height() < minHeight) {
+            const int lo = l > 0 ? cell.lines[l - 1].y1 : cell.box.y0;
+            const int hi = l + 1 < cell.lines.size() ? cell.lines[l + 1].y0 : cell.box.y1;
+            const int grow = (minHeight - b.height()) / 2;
+            b.y0 = std::max(lo, b.y0 - grow);
+            b.y1 = std::min(hi, b.y1 + grow);
         }
+        const int x0 = std::max(0, b.x0 - 1);
+        const int y0 = std::max(0, b.y0 - 1);
+        const int x1 = std::min(W, b.x1 + 1);
+        const int y1 = std::min(H, b.y1 + 1);
+        BOX *box = boxCreate(x0, y0, x1 - x0, y1 - y0);
+        PixPtr clip(pixClipRectangle(work, box, nullptr));
+        boxDestroy(&box);
+        if (!clip)
+            return;
+        out.taken = true;
+        l_float32 mean = 255;
+        pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
+        if (mean < t.darkLineMean)
+            pixInvert(clip.get(), clip.get());
+        // The crop's own paper (the commonest grey) made white, greys near it too, where
+        // it is shading or grey paper behind the line, or on a noisy scan, where speck
+        // removal leaves faint marks: the OCR's threshold of a line with little ink
+        // takes them for ink.
+        if (double counts[256]; greyHistogram(clip.get(), counts) >= 0) {
+            int paper = 255;
+            for (int v = 255; v >= 0; --v) {
+                if (counts[v] > counts[paper])
+                    paper = v;
+            }
+            const bool grey = paper < 255 - t.cropPaperMargin;
+            if ((grey || noisy) && paper >= t.minCropPaperLevel)
+                pixGammaTRC(clip.get(), clip.get(), 1.0f, 0, paper - t.cropPaperMargin);
+        }
+        // Where the line has ink, for judging how much of it a text layer covers.
+        {
+            const int level = darkThreshold(clip.get());
+            PixPtr binary(pixThresholdToBinary(clip.get(), level < 0 ? 128 : std::min(level, 200)));
+            const std::vector<bool> hasInk = columnsWithInk(binary.get());
+            for (size_t i = 0; i < hasInk.size(); ++i) {
+                if (hasInk[i])
+                    out.inkColumns.push_back(x0 + int(i));
+            }
+        }
+        const LineInk ink = lineInk(clip.get());
+        out.bullet = startsWithBullet(ink, grid.glyphHeight);
+        out.dashes = dashLengths(ink, grid.glyphHeight, t, &out.pitch);
+        out.padded.reset(pixAddBorder(clip.get(), t.linePaddingPx, 255));
+    };
+    // The crops are taken on every usable processor; the engines wait for them.
+    std::vector<Crop> crops(wanted.size());
+    std::atomic<size_t> next{0};
+    auto cropSome = [&] {
+        for (size_t k = next.fetch_add(1); k < wanted.size(); k = next.fetch_add(1))
+            cropOne(wanted[k], crops[k]);
+    };
+    const size_t helpers =
+        std::min(size_t(std::max(0, usableProcessors() - 1)), wanted.size() / t.minCropsPerThread);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(cropSome);
+    cropSome();
+    for (std::thread &thread : threads)
+        thread.join();
+
+    LineJobs out;
+    for (size_t k = 0; k < crops.size(); ++k) {
+        Crop &crop = crops[k];
+        if (!crop.taken)
+            continue;
+        out.inkColumns.push_back(std::move(crop.inkColumns));
+        out.bullets.push_back(crop.bullet);
+        out.dashes.push_back(std::move(crop.dashes));
+        out.pitch.letterSteps.insert(out.pitch.letterSteps.end(), crop.pitch.letterSteps.begin(),
+                                     crop.pitch.letterSteps.end());
+        out.pitch.stepsOverPoints.insert(out.pitch.stepsOverPoints.end(), crop.pitch.stepsOverPoints.begin(),
+                                         crop.pitch.stepsOverPoints.end());
+        OcrEnginePool::Line job;
+        job.image = crop.padded.get();
+        job.pageSegMode = 7;
+        out.jobs.push_back(job);
+        out.owner.push_back(wanted[k]);
+        out.crops.push_back(std::move(crop.padded));
     }
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace gridlift {
 
@@ -40,10 +41,27 @@ namespace {
 // shadeBelow > 0: only specks on shading, whose lightest surrounding is darker than it.
 int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelSize, const ReadingTuning &t)
 {
+    const int size = std::max(1, int(t.maxSpeck * g));
+    // What the specks are judged by and painted with reads only the picture: taken on
+    // threads of their own while the specks are found.
+    const int reach = 2 * (size + 2) + 1;
+    std::future<PixPtr> aroundTask =
+        std::async(std::launch::async, [gray, reach] { return PixPtr(dilateGrey(gray, reach, reach)); });
+    // Dots up to a period's size at this level.
+    std::future<std::vector<LayoutBox>> dotsTask = std::async(std::launch::async, [gray, level, g] {
+        std::vector<LayoutBox> dots;
+        PixPtr all(pixThresholdToBinary(gray, level));
+        const int dotSize = std::max(1, int(kLayoutTuning.maxSpeck * g));
+        for (const LayoutBox &b : componentBoxes(all.get())) {
+            if (std::max(b.width(), b.height()) <= dotSize)
+                dots.push_back(b);
+        }
+        std::sort(dots.begin(), dots.end(), [](const LayoutBox &a, const LayoutBox &b) { return a.x0 < b.x0; });
+        return dots;
+    });
     PixPtr ink(pixThresholdToBinary(gray, level));
     if (!ink)
         return 0;
-    const int size = std::max(1, int(t.maxSpeck * g));
     PixPtr specks(selectSmallComponents(ink.get(), size, size));
     if (!specks)
         return 0;
@@ -71,8 +89,7 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     if (!kept)
         return 0;
     PixPtr noise(pixSubtract(nullptr, specks.get(), kept.get()));
-    const int reach = 2 * (size + 2) + 1;
-    PixPtr around(dilateGrey(gray, reach, reach));
+    PixPtr around = aroundTask.get();
     if (!around)
         return 0;
     if (shadeBelow > 0) {
@@ -84,16 +101,7 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     const std::vector<LayoutBox> candidates = componentBoxes(noise.get());
     if (candidates.empty())
         return 0;
-    std::vector<LayoutBox> dots;
-    {
-        PixPtr all(pixThresholdToBinary(gray, level));
-        const int dotSize = std::max(1, int(kLayoutTuning.maxSpeck * g));
-        for (const LayoutBox &b : componentBoxes(all.get())) {
-            if (std::max(b.width(), b.height()) <= dotSize)
-                dots.push_back(b);
-        }
-    }
-    std::sort(dots.begin(), dots.end(), [](const LayoutBox &a, const LayoutBox &b) { return a.x0 < b.x0; });
+    const std::vector<LayoutBox> dots = dotsTask.get();
     const double gap = kLayoutTuning.dotRowGap * g;
     const double levelTol = std::max(1.0, kLayoutTuning.dotRowLevel * g);
     // A typed dot is at least a period's size (kLayoutTuning.minGlyphSize).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 namespace gridlift {
@@ -19,14 +20,19 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     const int vLen = std::max(t.minVerticalRulePx, int(t.minVerticalRule * g));
     const int maxThick = std::max(t.maxRuleThicknessPx, int(t.maxRuleThickness * g));
     PixPtr ink(pixThresholdToBinary(gray, std::max(threshold, paper - t.paleRuleBelowPaper)));
+    // The upright runs on a thread of their own meanwhile.
+    std::future<PixPtr> vTask = std::async(std::launch::async, [&ink, vLen] {
+        PixPtr mask(openBrick(nullptr, ink.get(), 1, vLen));
+        closeBrick(mask.get(), mask.get(), 1, 5);
+        return mask;
+    });
     PixPtr hMask(openBrick(nullptr, ink.get(), hLen, 1));
-    PixPtr vMask(openBrick(nullptr, ink.get(), 1, vLen));
     closeBrick(hMask.get(), hMask.get(), 5, 1);
-    closeBrick(vMask.get(), vMask.get(), 1, 5);
     // A run along a line of bold letters (their tops or a serif line) has letter ink
     // just above and below it over much of its length; a rule has clear paper on at
     // least one side.
     PixPtr dark(pixThresholdToBinary(gray, threshold));
+    PixPtr vMask = vTask.get();
     auto throughText = [&](Pix *binary, const LayoutBox &b) {
         const int band = std::max(2, int(t.letterBandAroundRun * g));
         auto share = [&](int y0, int y1) {
@@ -219,8 +225,10 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     }
     // Lines that border shading are still in the glyph ink: find them there as well.
     {
+        std::future<PixPtr> vbTask =
+            std::async(std::launch::async, [&bin, vLen] { return PixPtr(openBrick(nullptr, bin.get(), 1, vLen)); });
         PixPtr hb(openBrick(nullptr, bin.get(), hLen, 1));
-        PixPtr vb(openBrick(nullptr, bin.get(), 1, vLen));
+        PixPtr vb = vbTask.get();
         for (const LayoutBox &b : componentBoxes(hb.get())) {
             if (b.height() <= maxThick && !throughText(bin.get(), b)) {
                 hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});
