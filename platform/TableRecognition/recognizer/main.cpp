@@ -16,18 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-// Pictures of a recognition come and go by the megabyte, each on fresh pages that the
-// process faults in again (while the OCR engines load on other threads). Blocks up to
-// this size come from the heap, and freed memory stays there for the next picture.
-constexpr int kHeapBlockBytes = 256 * 1024 * 1024;
-constexpr int kKeepFreedBytes = 1024 * 1024 * 1024;
 
 void report(const std::string &line)
 {
@@ -80,8 +73,6 @@ int main(int argc, char *argv[])
         execv("/proc/self/exe", argv);
     }
     gridlift::traceStage("recognizer-main");
-    mallopt(M_MMAP_THRESHOLD, kHeapBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, kKeepFreedBytes);
     gridlift::RecognitionOptions options;
     gridlift::WorkbookOptions bookOptions;
     std::string output;
