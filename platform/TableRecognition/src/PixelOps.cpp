@@ -1,10 +1,12 @@
 #include "PixelOps.h"
 
 #include "LayoutStages.h"
+#include "OcrEnginePool.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace gridlift {
@@ -13,6 +15,8 @@ namespace {
 
 // A float bin of pixGetGrayHistogram stops at 2^24: adding 1 no longer changes it.
 constexpr double kFloatBinLimit = 16777216.0;
+// Fewest destination rows of an enlargement worth a thread of their own.
+constexpr int kMinScaleBandRows = 256;
 
 // The bits of the last word of a 1 bpp row that lie inside the picture.
 uint32_t lastWordMask(int w)
@@ -607,42 +611,53 @@ Pix *scaleGrey(Pix *gray, float scale)
     // A source row interpolated across once for every destination column: 16 x the
     // value, (16 - xf) x left + xf x right; the last column has no right neighbour and
     // repeats itself. Rows then mix by yf; the last row has no row below and repeats.
-    std::vector<uint8_t> source(static_cast<size_t>(ws));
-    auto across = [&](int y, std::vector<int32_t> &h) {
-        const l_uint32 *line = datas + size_t(y) * wpls;
-        for (int x = 0; x < ws; ++x)
-            source[x] = uint8_t(GET_DATA_BYTE(line, x));
-        for (int j = 0; j < wd; ++j) {
-            const int x = xp[j];
-            const int right = x <= wm2 ? source[x + 1] : source[x];
-            h[j] = (16 - xf[j]) * source[x] + xf[j] * right;
+    // Destination rows depend on their two source rows only: bands of them go to
+    // threads of their own.
+    auto band = [&](int first, int end) {
+        std::vector<uint8_t> source(static_cast<size_t>(ws));
+        auto across = [&](int y, std::vector<int32_t> &h) {
+            const l_uint32 *line = datas + size_t(y) * wpls;
+            for (int x = 0; x < ws; ++x)
+                source[x] = uint8_t(GET_DATA_BYTE(line, x));
+            for (int j = 0; j < wd; ++j) {
+                const int x = xp[j];
+                const int right = x <= wm2 ? source[x + 1] : source[x];
+                h[j] = (16 - xf[j]) * source[x] + xf[j] * right;
+            }
+        };
+        std::vector<int32_t> top(static_cast<size_t>(wd)), below(static_cast<size_t>(wd));
+        std::vector<uint8_t> row(size_t(4 * wpld), 0);
+        int loaded = -1;
+        for (int i = first; i < end; ++i) {
+            const int ypm = int(scy * float(i));
+            const int yp = ypm >> 4;
+            const int yf = ypm & 0x0f;
+            if (yp != loaded) {
+                if (yp == loaded + 1 && loaded >= 0 && loaded <= hm2)
+                    top.swap(below); // the row below is the next row's top
+                else
+                    across(yp, top);
+                if (yp <= hm2)
+                    across(yp + 1, below);
+                else
+                    below = top;
+                loaded = yp;
+            }
+            const int32_t *__restrict t = top.data();
+            const int32_t *__restrict b = below.data();
+            uint8_t *__restrict r = row.data();
+            for (int j = 0; j < wd; ++j)
+                r[j] = uint8_t(((16 - yf) * t[j] + yf * b[j] + 128) >> 8);
+            bytesToWords(row.data(), wpld, datad + size_t(i) * wpld);
         }
     };
-    std::vector<int32_t> top(static_cast<size_t>(wd)), below(static_cast<size_t>(wd));
-    std::vector<uint8_t> row(size_t(4 * wpld), 0);
-    int loaded = -1;
-    for (int i = 0; i < hd; ++i) {
-        const int ypm = int(scy * float(i));
-        const int yp = ypm >> 4;
-        const int yf = ypm & 0x0f;
-        if (yp != loaded) {
-            if (yp == loaded + 1 && loaded >= 0 && loaded <= hm2)
-                top.swap(below); // the row below is the next row's top
-            else
-                across(yp, top);
-            if (yp <= hm2)
-                across(yp + 1, below);
-            else
-                below = top;
-            loaded = yp;
-        }
-        const int32_t *__restrict t = top.data();
-        const int32_t *__restrict b = below.data();
-        uint8_t *__restrict r = row.data();
-        for (int j = 0; j < wd; ++j)
-            r[j] = uint8_t(((16 - yf) * t[j] + yf * b[j] + 128) >> 8);
-        bytesToWords(row.data(), wpld, datad + size_t(i) * wpld);
-    }
+    const int bands = std::clamp(hd / kMinScaleBandRows, 1, usableProcessors());
+    std::vector<std::thread> threads;
+    for (int k = 1; k < bands; ++k)
+        threads.emplace_back(band, int(int64_t(hd) * k / bands), int(int64_t(hd) * (k + 1) / bands));
+    band(0, int(int64_t(hd) / bands));
+    for (std::thread &thread : threads)
+        thread.join();
     return out;
 }
 

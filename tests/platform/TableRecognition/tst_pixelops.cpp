@@ -253,7 +253,8 @@ void TstPixelOps::stretchToWhiteMatches()
 
 void TstPixelOps::greyScalingMatches()
 {
-    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {97, 61}, {256, 17}}) {
+    // The tallest enlargements are made in bands of rows on several threads.
+    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {97, 61}, {256, 17}, {120, 401}}) {
         const PixPtr grey = randomGrey(w, h, quint32(3 * w + h));
         pixSetResolution(grey.get(), 150, 150);
         for (const float scale : {0.3f, 0.8f, 1.2f, 1.3333f, 1.4f, 1.5f, 1.7f, 2.0f, 2.5f, 3.0f, 3.3f, 4.0f}) {
