@@ -20,6 +20,7 @@
 #include <QuillIdentForRectWorker.h>
 #include <QuillResultFiling.h>
 #include <ZebPdfPage.h>
+#include <ZebPictureLoader.h>
 #include <StageTrace.h>
 
 #include <QApplication>
@@ -523,6 +524,9 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << parser.helpText();
         return ExitOk;
     }
+    // One picture to convert: it decodes while the settings are read and the preview is built.
+    if (options.documents.size() == 1 && QFileInfo(options.documents.first()).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        ZebPictureLoader::loadAhead(options.documents.first());
     // Children of a batch log into the parent's file; only the parent starts it afresh.
     if (options.jobDir.isEmpty())
         OrbLog::initLog(QFile::encodeName(OrbLog::logPathFor(QStringLiteral("gridlift-convert"))).constData(),
