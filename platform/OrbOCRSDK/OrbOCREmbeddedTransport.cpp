@@ -289,13 +289,6 @@ void OrbOCREmbeddedTransport::startAhead(const QStringList &languages, const Orb
     waiting().helper = std::move(helper);
 }
 
-void OrbOCREmbeddedTransport::discardStarted()
-{
-    std::unique_ptr<Helper> helper;
-    std::lock_guard<std::mutex> lock(waiting().mutex);
-    helper = std::move(waiting().helper);
-}
-
 void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &settings,
                                   const std::atomic<bool> &cancelled, const OrbOCRJobSink &sink)
 {

@@ -15,8 +15,7 @@ public:
     // Starts a helper for these languages and settings ahead of its job: it loads its
     // OCR model while the caller prepares the picture. The next run() asking for the
     // same languages and settings takes it; any other run() starts its own and ends
-    // this one. One helper waits at a time; one not taken ends with this process
-    // (its input closes) or at the latest with discardStarted().
+    // this one. One helper waits at a time; one not taken is ended when this process
+    // exits, or ends by itself when its input closes (this process died).
     static void startAhead(const QStringList &languages, const OrbOCRSettings &settings);
-    static void discardStarted();
 };
