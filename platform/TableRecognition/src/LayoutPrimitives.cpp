@@ -120,10 +120,10 @@ std::vector<bool> columnsWithInk(Pix *binary)
     return ink;
 }
 
-int darkThreshold(Pix *gray)
+namespace {
+
+int darkThresholdOf(const double counts[256], double total)
 {
-    double counts[256];
-    const double total = greyHistogram(gray, counts);
     int lo = 255;
     int hi = 0;
     // Ignore the darkest and brightest thousandth so a few noisy pixels do not count as contrast.
@@ -172,10 +172,10 @@ int darkThreshold(Pix *gray)
     return std::min(threshold + 1, 200);
 }
 
-int paperLevel(Pix *gray)
+// total < 0: no histogram.
+int paperLevelOf(const double counts[256], double total)
 {
-    double counts[256];
-    if (greyHistogram(gray, counts) < 0)
+    if (total < 0)
         return 255;
     int best = 255;
     double bestCount = -1;
@@ -186,6 +186,29 @@ int paperLevel(Pix *gray)
         }
     }
     return best;
+}
+
+} // namespace
+
+int darkThreshold(Pix *gray)
+{
+    double counts[256];
+    const double total = greyHistogram(gray, counts);
+    return darkThresholdOf(counts, total);
+}
+
+int paperLevel(Pix *gray)
+{
+    double counts[256];
+    const double total = greyHistogram(gray, counts);
+    return paperLevelOf(counts, total);
+}
+
+GreyLevels greyLevels(Pix *gray)
+{
+    double counts[256];
+    const double total = greyHistogram(gray, counts);
+    return {darkThresholdOf(counts, total), paperLevelOf(counts, total)};
 }
 
 double estimateGlyphHeight(Pix *binary, int *letters)

@@ -77,8 +77,11 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
         const int along = 2 * std::max(1, int(t.speckReachAlong * g)) + 1;
         const int across = 2 * std::max(1, int(t.speckReachAcross * g)) + 1;
         const int touch = 2 * std::max(1, int(t.pixelSpeckReach * g)) + 1;
+        std::future<PixPtr> touchingTask = std::async(std::launch::async, [&marks, touch] {
+            return PixPtr(dilateBrick(nullptr, marks.get(), touch, touch));
+        });
         PixPtr near(dilateBrick(nullptr, marks.get(), along, across));
-        PixPtr touching(dilateBrick(nullptr, marks.get(), touch, touch));
+        PixPtr touching = touchingTask.get();
         PixPtr larger(pixSubtract(nullptr, specks.get(), tiny.get()));
         PixPtr seeds(pixAnd(nullptr, larger.get(), near.get()));
         PixPtr tinySeeds(pixAnd(nullptr, tiny.get(), touching.get()));
@@ -146,10 +149,11 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
 
 int removeSpecks(Pix *gray, double g, double pixelSize, const ReadingTuning &t)
 {
-    const int threshold = darkThreshold(gray);
+    const GreyLevels levels = greyLevels(gray);
+    const int threshold = levels.threshold;
     if (threshold < 0 || g <= 0)
         return 0;
-    const int paper = paperLevel(gray);
+    const int paper = levels.paper;
     // Every level a later stage takes for ink (pale rules included) must be free of them;
     // at the ink's own level, specks on shading stand apart from it as well.
     const int pale = std::max(threshold, paper - kLayoutTuning.paleRuleBelowPaper);

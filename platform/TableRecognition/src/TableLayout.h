@@ -71,5 +71,11 @@ std::vector<bool> columnsWithInk(Pix *binary);
 
 // Otsu threshold of an 8 bpp picture, or -1 when it has no contrast at all.
 int darkThreshold(Pix *gray);
+// darkThreshold() and paperLevel() of one picture, from one histogram.
+struct GreyLevels {
+    int threshold;
+    int paper;
+};
+GreyLevels greyLevels(Pix *gray);
 
 } // namespace gridlift
