@@ -15,7 +15,7 @@ namespace {
 
 // A float bin of pixGetGrayHistogram stops at 2^24: adding 1 no longer changes it.
 constexpr double kFloatBinLimit = 16777216.0;
-// Fewest destination rows of an enlargement worth a thread of their own.
+// Fewest picture rows of an enlargement or a background flattening worth a thread of their own.
 constexpr int kMinScaleBandRows = 256;
 
 // The bits of the last word of a 1 bpp row that lie inside the picture.
@@ -658,6 +658,55 @@ Pix *scaleGrey(Pix *gray, float scale)
     band(0, int(int64_t(hd) / bands));
     for (std::thread &thread : threads)
         thread.join();
+    return out;
+}
+
+Pix *backgroundNorm(Pix *gray, int sx, int sy, int thresh, int mincount, int bgval, int smoothx, int smoothy)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || sx < 4 || sy < 4 || mincount > sx * sy)
+        return pixBackgroundNorm(gray, nullptr, nullptr, sx, sy, thresh, mincount, bgval, smoothx, smoothy);
+    Pix *map = nullptr;
+    pixGetBackgroundGrayMap(gray, nullptr, sx, sy, thresh, mincount, &map);
+    if (!map)
+        return pixCopy(nullptr, gray);
+    PixPtr owned(map);
+    PixPtr inverse(pixGetInvBackgroundMap(map, bgval, smoothx, smoothy));
+    if (!inverse)
+        return pixCopy(nullptr, gray);
+    Pix *out = pixCreateTemplate(gray);
+    if (!out)
+        return nullptr;
+    // Each tile's pixels scaled by its 16 bpp factor (in 256ths), at most white.
+    const int w = pixGetWidth(gray), h = pixGetHeight(gray);
+    const int wm = pixGetWidth(inverse.get()), hm = pixGetHeight(inverse.get());
+    const int wpls = pixGetWpl(gray), wpld = pixGetWpl(out), wplm = pixGetWpl(inverse.get());
+    const l_uint32 *datas = pixGetData(gray);
+    const l_uint32 *datam = pixGetData(inverse.get());
+    l_uint32 *datad = pixGetData(out);
+    auto tileRows = [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const l_uint32 *mapLine = datam + size_t(i) * wplm;
+            for (int j = 0; j < wm; ++j) {
+                const l_uint32 factor = GET_DATA_TWO_BYTES(mapLine, j);
+                for (int k = 0; k < sy && sy * i + k < h; ++k) {
+                    const l_uint32 *line = datas + size_t(sy * i + k) * wpls;
+                    l_uint32 *lined = datad + size_t(sy * i + k) * wpld;
+                    for (int m = 0; m < sx && sx * j + m < w; ++m) {
+                        const l_uint32 value = (l_uint32(GET_DATA_BYTE(line, sx * j + m)) * factor) / 256;
+                        SET_DATA_BYTE(lined, sx * j + m, std::min<l_uint32>(value, 255));
+                    }
+                }
+            }
+        }
+    };
+    const int bands = std::clamp(hm * sy / kMinScaleBandRows, 1, usableProcessors());
+    std::vector<std::thread> threads;
+    for (int k = 1; k < bands; ++k)
+        threads.emplace_back(tileRows, int(int64_t(hm) * k / bands), int(int64_t(hm) * (k + 1) / bands));
+    tileRows(0, int(int64_t(hm) / bands));
+    for (std::thread &thread : threads)
+        thread.join();
+    pixCopyResolution(out, gray);
     return out;
 }
 

@@ -51,6 +51,11 @@ Pix *dilateGrey(Pix *gray, int hsize, int vsize);
 // scales are Leptonica's own.
 Pix *scaleGrey(Pix *gray, float scale);
 
+// pixBackgroundNorm(gray, nullptr, nullptr, sx, sy, thresh, mincount, bgval, smoothx,
+// smoothy) of an 8 bpp picture: Leptonica's own background map, applied to the picture
+// in bands of tile rows on the usable processors. A new picture.
+Pix *backgroundNorm(Pix *gray, int sx, int sy, int thresh, int mincount, int bgval, int smoothx, int smoothy);
+
 // pixGammaTRC(gray, gray, 1.0, 0, maxval) in place: levels stretched so that maxval
 // and lighter become white.
 void stretchToWhite(Pix *gray, int maxval);

@@ -213,7 +213,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     // Glyph ink: background flattened first, so text on shading reads as on paper.
     PixPtr bin;
     {
-        PixPtr norm(pixBackgroundNorm(gray, nullptr, nullptr, t.backgroundTileWidth, t.backgroundTileHeight, 100, 50, 200, 2, 1));
+        PixPtr norm(backgroundNorm(gray, t.backgroundTileWidth, t.backgroundTileHeight, 100, 50, 200, 2, 1));
         if (!norm)
             norm.reset(pixClone(gray));
         const int level = darkThreshold(norm.get());

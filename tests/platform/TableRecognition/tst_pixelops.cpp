@@ -78,6 +78,7 @@ private slots:
     void greyDilationMatches();
     void stretchToWhiteMatches();
     void greyScalingMatches();
+    void backgroundNormMatches();
 };
 
 void TstPixelOps::brickMorphologyMatches_data()
@@ -266,6 +267,27 @@ void TstPixelOps::greyScalingMatches()
             }
             QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("%1x%2 at %3").arg(w).arg(h).arg(scale)));
             QCOMPARE(pixGetXRes(got.get()), pixGetXRes(expected.get()));
+        }
+    }
+}
+
+void TstPixelOps::backgroundNormMatches()
+{
+    // Random greys (partial tiles at the right and bottom, tiles without enough paper), and
+    // dark strokes on paper that darkens across the picture, tall enough for several bands.
+    std::vector<PixPtr> pictures;
+    pictures.push_back(randomGrey(97, 61, 11));
+    pictures.emplace_back(pixCreate(333, 1200, 8));
+    for (int y = 0; y < 1200; ++y) {
+        for (int x = 0; x < 333; ++x)
+            pixSetPixel(pictures.back().get(), x, y, 250 - x / 8 - y / 60 - ((x / 7 + y / 11) % 9 == 0 ? 150 : 0));
+    }
+    for (const PixPtr &picture : pictures) {
+        for (const auto &[sx, sy] : {std::pair<int, int>{10, 15}, {4, 4}, {16, 7}}) {
+            PixPtr expected(pixBackgroundNorm(picture.get(), nullptr, nullptr, sx, sy, 100, 50, 200, 2, 1));
+            PixPtr got(backgroundNorm(picture.get(), sx, sy, 100, 50, 200, 2, 1));
+            QVERIFY2(samePixels(expected.get(), got.get()),
+                     qPrintable(QString("%1x%2, tiles %3x%4").arg(pixGetWidth(picture.get())).arg(pixGetHeight(picture.get())).arg(sx).arg(sy)));
         }
     }
 }
