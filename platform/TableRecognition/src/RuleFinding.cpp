@@ -159,13 +159,17 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
                 vSegs.push_back({double(b.x1 - 1), b.y0, b.y1});
         }
         PixPtr grown(dilateBrick(nullptr, blocks.get(), 3, 3));
-        pixSubtract(hMask.get(), hMask.get(), grown.get());
-        pixSubtract(vMask.get(), vMask.get(), grown.get());
         // What the blocks leave of the masks beside them (scraps of shading along their
         // broken sides) is shorter than a line: opened away, it cannot join a rule that
-        // passes it into one component too wide for a rule.
+        // passes it into one component too wide for a rule. The upright mask on a thread
+        // of its own meanwhile.
+        std::future<void> vOpened = std::async(std::launch::async, [&vMask, &grown, vLen] {
+            pixSubtract(vMask.get(), vMask.get(), grown.get());
+            openBrick(vMask.get(), vMask.get(), 1, vLen);
+        });
+        pixSubtract(hMask.get(), hMask.get(), grown.get());
         openBrick(hMask.get(), hMask.get(), hLen, 1);
-        openBrick(vMask.get(), vMask.get(), 1, vLen);
+        vOpened.get();
         blocks.reset();
     }
     for (const LayoutBox &b : componentBoxes(hMask.get())) {
