@@ -309,15 +309,22 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
     const QString program = recognizerPath(settings);
     const QStringList args = helperArguments(job.languages, settings);
     std::unique_ptr<Helper> helper = takeWaiting(program, args);
-    // One started ahead that has died meanwhile is replaced by a fresh one.
-    if (!helper || !helper->sendJob(result, picture.absoluteFilePath())) {
+    // A helper started ahead may have died while it waited, before or while it was handed
+    // the job: a fresh one takes the job then.
+    bool ahead = helper != nullptr;
+    auto startFresh = [&] {
+        ahead = false;
         helper = std::make_unique<Helper>(program, args);
-        if (!helper->start() || !helper->sendJob(result, picture.absoluteFilePath())) {
-            helper.reset();
-            sink.failed(QString::fromLatin1(kNoEngine));
-            return;
-        }
-    }
+        if (helper->start() && helper->sendJob(result, picture.absoluteFilePath()))
+            return true;
+        helper.reset();
+        sink.failed(QString::fromLatin1(kNoEngine));
+        return false;
+    };
+    if (helper && !helper->sendJob(result, picture.absoluteFilePath()))
+        helper.reset();
+    if (!helper && !startFresh())
+        return;
     gridlift::traceStage("recognizer-started");
 
     QElapsedTimer clock;
@@ -337,6 +344,7 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
         lines.clear();
     };
     bool open = true;
+    bool heard = false; // the helper said anything
     while (open) {
         if (cancelled || clock.elapsed() > settings.timeoutMs) {
             helper.reset();
@@ -346,7 +354,15 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
             return;
         }
         open = helper->readLines(kPollMs, &lines);
+        heard = heard || !lines.isEmpty();
         takeLines();
+        if (!open && ahead && !heard && !cancelled) {
+            helper.reset();
+            if (!startFresh())
+                return;
+            open = true;
+            continue;
+        }
         // The helper writes the workbook aside and renames it before it says "done", and
         // only ends after that: the result goes out at once, and the helper's end (the
         // release of its memory) is awaited while the receiver files it.
