@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sched.h>
 #include <thread>
 
 namespace gridlift {
@@ -196,15 +195,6 @@ std::vector<OcrEnginePool::Text> OcrEnginePool::recognise(const std::vector<Line
     forEach(
         lines.size(), [&](size_t i, const Reader &read) { results[i] = read(lines[i]); }, cancel);
     return results;
-}
-
-int usableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 } // namespace gridlift

@@ -65,7 +65,8 @@ private:
     std::vector<std::unique_ptr<Engine>> m_engines;
 };
 
-// Processors this process may run on (its CPU affinity), at least 1.
+// Processors this process may run on (its CPU affinity), at least 1. Defined with the
+// pixel operations, which the layout stages use without the OCR library.
 int usableProcessors();
 
 } // namespace gridlift

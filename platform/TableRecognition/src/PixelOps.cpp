@@ -4,6 +4,7 @@
 #include "OcrEnginePool.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -182,6 +183,15 @@ Pix *runPasses(Pix *pixd, Pix *pixs, const StraightPass *passes, int count)
 }
 
 } // namespace
+
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
 
 double greyHistogram(Pix *gray, double counts[256])
 {
