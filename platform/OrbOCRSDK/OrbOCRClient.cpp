@@ -209,6 +209,19 @@ bool OrbOCRClient::startRecognition(QList<OrbOCRParam *> params)
     return true;
 }
 
+void OrbOCRClient::prepareRecognition(const QStringList &languages) const
+{
+    QString endpoint;
+    OrbOCRSettings settings;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        endpoint = d->endpoint;
+        settings = d->settings;
+    }
+    if (isEmbedded(endpoint))
+        OrbOCREmbeddedTransport::startAhead(languages, settings);
+}
+
 void OrbOCRClient::cancelRecognition()
 {
     // Waiting for the job thread here (it stops within a few tens of ms) means

@@ -41,6 +41,13 @@ public slots:
     virtual bool startRecognition(QList<OrbOCRParam *> params);
     virtual void cancelRecognition();
 
+public:
+    // Starts ahead what a job with these languages, this endpoint and these settings
+    // will need: the embedded engine's helper, loading its model meanwhile (nothing
+    // for a service). It outlives this client and is taken by the next such job of
+    // any client in this process; it ends with the process when no job takes it.
+    void prepareRecognition(const QStringList &languages) const;
+
 signals:
     void fileUploaded(QString fileName);
     void pageOcred(QString fileName, int pageIndex, QString ocredResultFileName);

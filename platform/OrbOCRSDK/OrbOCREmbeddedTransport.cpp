@@ -4,12 +4,27 @@
 
 #include <StageTrace.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUuid>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -18,6 +33,13 @@ const char kNoEngine[] = "The table recognition program could not be started.";
 const char kCrashed[] = "The table recognition stopped unexpectedly.";
 const char kTimeout[] = "The table recognition took too long and was stopped.";
 
+// The C library's setting that backs the heap with transparent huge pages.
+const char kLargePagesTunable[] = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+// How long the helper may take to end after its last report, before it is killed.
+constexpr int kEndWaitMs = 1000;
+// Longest wait for the helper's output at a time, so that cancelling stays quick.
+constexpr int kPollMs = 20;
+
 QString recognizerPath(const OrbOCRSettings &settings)
 {
     if (!settings.recognizerProgram.isEmpty())
@@ -25,7 +47,247 @@ QString recognizerPath(const OrbOCRSettings &settings)
     return exePath() + QStringLiteral("gridlift-recognizer");
 }
 
+// The helper's arguments: everything but the job, which goes to its input.
+QStringList helperArguments(const QStringList &languages, const OrbOCRSettings &settings)
+{
+    QStringList args{QStringLiteral("--languages"), languages.join(',')};
+    if (settings.threads > 0)
+        args << QStringLiteral("--threads") << QString::number(settings.threads);
+    if (!settings.highlightLowConfidence)
+        args << QStringLiteral("--no-highlight");
+    args << QStringLiteral("--low-confidence") << QString::number(settings.lowConfidence);
+    args << QStringLiteral("--job-on-input");
+    return args;
+}
+
+void closeDescriptor(int *fd)
+{
+    if (*fd >= 0)
+        ::close(*fd);
+    *fd = -1;
+}
+
+// The helper process, driven through its input and output pipes from whichever
+// thread holds it. Destroying it kills the process if it still runs and reaps it.
+class Helper
+{
+public:
+    Helper(QString program, QStringList args)
+        : m_program(std::move(program))
+        , m_args(std::move(args))
+    {
+    }
+    ~Helper()
+    {
+        kill();
+        closeDescriptor(&m_input);
+        closeDescriptor(&m_output);
+    }
+    Helper(const Helper &) = delete;
+    Helper &operator=(const Helper &) = delete;
+
+    bool sameAs(const QString &program, const QStringList &args) const
+    {
+        return m_program == program && m_args == args;
+    }
+
+    bool start()
+    {
+        int input[2] = {-1, -1};
+        int output[2] = {-1, -1};
+        if (pipe2(input, O_CLOEXEC) != 0)
+            return false;
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            closeDescriptor(&input[0]);
+            closeDescriptor(&input[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        std::vector<QByteArray> storage{QFile::encodeName(m_program)};
+        for (const QString &a : qAsConst(m_args))
+            storage.push_back(a.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        // The OCR library's OpenMP threads would fight the helper's own; the helper's
+        // pictures of megabytes are faulted in by large pages (a fault per 2 MiB).
+        QByteArray threadLimit("OMP_THREAD_LIMIT=1");
+        QByteArray tunables(kLargePagesTunable);
+        std::vector<char *> envp;
+        for (char **e = environ; e && *e; ++e) {
+            if (std::strncmp(*e, "OMP_THREAD_LIMIT=", 17) == 0)
+                continue;
+            if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0) {
+                tunables = QByteArray(*e);
+                if (!tunables.contains("glibc.malloc.hugetlb="))
+                    tunables += QByteArray(":") + (kLargePagesTunable + 15);
+                continue;
+            }
+            envp.push_back(*e);
+        }
+        envp.push_back(threadLimit.data());
+        envp.push_back(tunables.data());
+        envp.push_back(nullptr);
+
+        const int failed = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        closeDescriptor(&input[0]);
+        closeDescriptor(&output[1]);
+        if (failed != 0) {
+            m_pid = -1;
+            closeDescriptor(&input[1]);
+            closeDescriptor(&output[0]);
+            return false;
+        }
+        m_input = input[1];
+        m_output = output[0];
+        return true;
+    }
+
+    // The workbook's path and the picture's, a line each; false when the helper is gone.
+    bool sendJob(const QString &result, const QString &picture)
+    {
+        const QByteArray text = QFile::encodeName(result) + '\n' + QFile::encodeName(picture) + '\n';
+        // A helper that died makes the write fail; its SIGPIPE is taken here, not by the process.
+        sigset_t pipeSignal, previous;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+        qint64 done = 0;
+        bool ok = true;
+        while (done < text.size()) {
+            const ssize_t n = ::write(m_input, text.constData() + done, size_t(text.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            done += n;
+        }
+        if (!ok && errno == EPIPE) {
+            const timespec none{0, 0};
+            while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        // The job is all the helper reads: its input ends here.
+        closeDescriptor(&m_input);
+        return ok;
+    }
+
+    // Waits up to ms for output and appends the complete lines read; false once the
+    // output has ended and every line is taken.
+    bool readLines(int ms, QStringList *lines)
+    {
+        if (m_output >= 0) {
+            pollfd p{m_output, POLLIN, 0};
+            if (::poll(&p, 1, ms) > 0) {
+                char chunk[4096];
+                const ssize_t n = ::read(m_output, chunk, sizeof chunk);
+                if (n > 0)
+                    m_buffer.append(chunk, int(n));
+                else if (n == 0 || errno != EINTR)
+                    closeDescriptor(&m_output);
+            }
+        }
+        for (int end = m_buffer.indexOf('\n'); end >= 0; end = m_buffer.indexOf('\n')) {
+            lines->append(QString::fromUtf8(m_buffer.left(end)).trimmed());
+            m_buffer.remove(0, end + 1);
+        }
+        return m_output >= 0;
+    }
+
+    // Waits up to ms for the process to end; true once it has.
+    bool waitEnded(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (m_pid < 0)
+                return true;
+            int status = 0;
+            const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+            if (r == m_pid || (r < 0 && errno != EINTR)) {
+                m_status = r == m_pid ? status : -1;
+                m_pid = -1;
+                return true;
+            }
+            if (clock.elapsed() >= ms)
+                return false;
+            const timespec pause{0, 2 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+
+    void kill()
+    {
+        if (m_pid < 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_status = -1;
+        m_pid = -1;
+    }
+
+    bool endedCleanly() const { return m_pid < 0 && m_status >= 0 && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0; }
+
+private:
+    QString m_program;
+    QStringList m_args;
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    int m_status = -1;
+    QByteArray m_buffer;
+};
+
+// The helper started ahead of its job, if any.
+struct WaitingHelper {
+    std::mutex mutex;
+    std::unique_ptr<Helper> helper;
+};
+
+WaitingHelper &waiting()
+{
+    static WaitingHelper instance;
+    return instance;
+}
+
+// The waiting helper when it was started for program and args; any other is ended.
+std::unique_ptr<Helper> takeWaiting(const QString &program, const QStringList &args)
+{
+    std::unique_ptr<Helper> helper;
+    {
+        std::lock_guard<std::mutex> lock(waiting().mutex);
+        helper = std::move(waiting().helper);
+    }
+    if (helper && !helper->sameAs(program, args))
+        helper.reset();
+    return helper;
+}
+
 } // namespace
+
+void OrbOCREmbeddedTransport::startAhead(const QStringList &languages, const OrbOCRSettings &settings)
+{
+    auto helper = std::make_unique<Helper>(recognizerPath(settings), helperArguments(languages, settings));
+    if (!helper->start())
+        return; // the job's own start reports it
+    gridlift::traceStage("recognizer-started-ahead");
+    std::unique_ptr<Helper> previous;
+    std::lock_guard<std::mutex> lock(waiting().mutex);
+    previous = std::move(waiting().helper);
+    waiting().helper = std::move(helper);
+}
 
 void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &settings,
                                   const std::atomic<bool> &cancelled, const OrbOCRJobSink &sink)
@@ -44,34 +306,34 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
         QFile::remove(result);
     };
 
-    QStringList args{QStringLiteral("--languages"), job.languages.join(','), QStringLiteral("--output"), result};
-    if (settings.threads > 0)
-        args << QStringLiteral("--threads") << QString::number(settings.threads);
-    if (!settings.highlightLowConfidence)
-        args << QStringLiteral("--no-highlight");
-    args << QStringLiteral("--low-confidence") << QString::number(settings.lowConfidence);
-    args << picture.absoluteFilePath();
-
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(recognizerPath(settings), args, QIODevice::ReadOnly);
-    if (!process.waitForStarted(5000)) {
+    const QString program = recognizerPath(settings);
+    const QStringList args = helperArguments(job.languages, settings);
+    std::unique_ptr<Helper> helper = takeWaiting(program, args);
+    // A helper started ahead may have died while it waited, before or while it was handed
+    // the job: a fresh one takes the job then.
+    bool ahead = helper != nullptr;
+    auto startFresh = [&] {
+        ahead = false;
+        helper = std::make_unique<Helper>(program, args);
+        if (helper->start() && helper->sendJob(result, picture.absoluteFilePath()))
+            return true;
+        helper.reset();
         sink.failed(QString::fromLatin1(kNoEngine));
+        return false;
+    };
+    if (helper && !helper->sendJob(result, picture.absoluteFilePath()))
+        helper.reset();
+    if (!helper && !startFresh())
         return;
-    }
     gridlift::traceStage("recognizer-started");
 
     QElapsedTimer clock;
     clock.start();
     QString errorMessage;
     QString donePath;
-    auto readLines = [&] {
-        while (process.canReadLine()) {
-            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+    QStringList lines;
+    auto takeLines = [&] {
+        for (const QString &line : qAsConst(lines)) {
             if (line == QLatin1String("accepted"))
                 sink.uploaded();
             else if (line.startsWith(QLatin1String("done ")))
@@ -79,35 +341,42 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
             else if (line.startsWith(QLatin1String("error ")))
                 errorMessage = line.mid(6);
         }
+        lines.clear();
     };
-    for (;;) {
+    bool open = true;
+    bool heard = false; // the helper said anything
+    while (open) {
         if (cancelled || clock.elapsed() > settings.timeoutMs) {
-            process.kill();
-            process.waitForFinished(1000);
+            helper.reset();
             removeOutputs();
             if (!cancelled)
                 sink.failed(QString::fromLatin1(kTimeout));
             return;
         }
-        // Short waits keep cancelling quick.
-        process.waitForReadyRead(20);
-        readLines();
+        open = helper->readLines(kPollMs, &lines);
+        heard = heard || !lines.isEmpty();
+        takeLines();
+        if (!open && ahead && !heard && !cancelled) {
+            helper.reset();
+            if (!startFresh())
+                return;
+            open = true;
+            continue;
+        }
         // The helper writes the workbook aside and renames it before it says "done", and
         // only ends after that: the result goes out at once, and the helper's end (the
         // release of its memory) is awaited while the receiver files it.
         if (!donePath.isEmpty() && errorMessage.isEmpty() && QFileInfo::exists(result)) {
             gridlift::traceStage("recognizer-done");
             sink.recognised(result);
-            if (!process.waitForFinished(1000))
-                process.kill();
+            if (!helper->waitEnded(kEndWaitMs))
+                helper->kill();
             gridlift::traceStage("recognizer-ended");
             return;
         }
-        if (process.state() == QProcess::NotRunning)
-            break;
     }
-    process.waitForFinished(1000);
-    readLines();
+    if (!helper->waitEnded(kEndWaitMs))
+        helper->kill();
     gridlift::traceStage("recognizer-ended");
     if (cancelled) {
         removeOutputs();
@@ -118,8 +387,7 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
         sink.failed(errorMessage);
         return;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || donePath.isEmpty()
-        || !QFileInfo::exists(result)) {
+    if (!helper->endedCleanly() || donePath.isEmpty() || !QFileInfo::exists(result)) {
         removeOutputs();
         sink.failed(QString::fromLatin1(kCrashed));
         return;

@@ -24,6 +24,8 @@ public:
     static std::shared_ptr<ZebPdfDocument> load(const QString &path, QString *reason);
 
     bool isPicture() const { return !m_picture.isNull(); }
+    // The picture as loaded (shared, not copied); null for a PDF.
+    QImage picture() const { return m_picture; }
     int pageCount() const { return m_pageSizes.size(); }
     QSizeF pageSize(int index) const; // page units; empty for an index out of range
     quint64 serial() const { return m_serial; }

@@ -146,6 +146,12 @@ bool ZebPdfViewer::isPicture() const
     return m_document && m_document->isPicture();
 }
 
+QImage ZebPdfViewer::picture() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_document ? m_document->picture() : QImage();
+}
+
 int ZebPdfViewer::pageCount() const
 {
     QMutexLocker lock(&m_stateMutex);

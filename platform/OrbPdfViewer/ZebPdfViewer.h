@@ -20,7 +20,7 @@ class QRubberBand;
 // resize and delete identification areas on it. Pages are rendered in a background thread pool
 // and cached; the scene's units are the page units of the unrotated page.
 //
-// Thread use: allItems(), currentPageObj(), pageCount(), currPageNo() and, on the returned
+// Thread use: allItems(), currentPageObj(), picture(), pageCount(), currPageNo() and, on the returned
 // objects, actualCoords(), rect() and renderToImage() may be called from another thread while
 // the GUI thread paints. Everything else belongs to the GUI thread.
 class ORBPDFVIEWER_EXPORT ZebPdfViewer : public QGraphicsView
@@ -40,6 +40,8 @@ public:
     QString errorString() const;
     QString documentPath() const;
     bool isPicture() const;
+    // An open picture as its loader gave it (shared, not copied); null for a PDF.
+    QImage picture() const;
 
     int pageCount() const;
     int currPageNo() const; // 1-based; 0 when nothing is open

@@ -5,6 +5,9 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <future>
+#include <mutex>
+
 namespace {
 // Pictures above this are refused before decoding (about 1 GB as 32-bit pixels).
 constexpr qint64 MaxPicturePixels = 256LL * 1024 * 1024;
@@ -34,20 +37,63 @@ bool bmpPixelsComplete(const QString &path)
     const qint64 stride = ((width * bitsPerPixel + 31) / 32) * 4;
     return file.size() >= qint64(pixelOffset) + stride * height;
 }
+struct Decoded {
+    QImage image;
+    QString reason;
+};
+
+Decoded decode(const QString &path);
+
+// The picture being decoded ahead of its load, if any.
+struct Ahead {
+    std::mutex mutex;
+    QString path;
+    std::future<Decoded> decoded;
+};
+
+Ahead &ahead()
+{
+    static Ahead instance;
+    return instance;
+}
+
 } // namespace
+
+void ZebPictureLoader::loadAhead(const QString &path)
+{
+    std::future<Decoded> previous;
+    std::lock_guard<std::mutex> lock(ahead().mutex);
+    previous = std::move(ahead().decoded);
+    ahead().path = path;
+    ahead().decoded = std::async(std::launch::async, [path] { return decode(path); });
+}
+
+QImage ZebPictureLoader::load(const QString &path, QString *reason)
+{
+    std::future<Decoded> decoded;
+    {
+        std::lock_guard<std::mutex> lock(ahead().mutex);
+        if (ahead().decoded.valid() && ahead().path == path) {
+            decoded = std::move(ahead().decoded);
+            ahead().path.clear();
+        }
+    }
+    Decoded result = decoded.valid() ? decoded.get() : decode(path);
+    if (reason && result.image.isNull())
+        *reason = result.reason;
+    return result.image;
+}
 
 QStringList ZebPictureLoader::supportedFormats()
 {
     return {QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("jpeg"), QStringLiteral("gif")};
 }
 
-QImage ZebPictureLoader::load(const QString &path, QString *reason)
+namespace {
+
+Decoded decode(const QString &path)
 {
-    auto fail = [reason](const char *text) {
-        if (reason)
-            *reason = QCoreApplication::translate("ZebPdfViewer", text);
-        return QImage();
-    };
+    auto fail = [](const char *text) { return Decoded{QImage(), QCoreApplication::translate("ZebPdfViewer", text)}; };
     QImageReader reader(path);
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
@@ -57,7 +103,7 @@ QImage ZebPictureLoader::load(const QString &path, QString *reason)
             return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The file cannot be found or read."));
         return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The file is neither a PDF document nor a supported picture (PNG, BMP, JPEG, GIF)."));
     }
-    if (!supportedFormats().contains(format == QLatin1String("jpg") ? QStringLiteral("jpeg") : format))
+    if (!ZebPictureLoader::supportedFormats().contains(format == QLatin1String("jpg") ? QStringLiteral("jpeg") : format))
         return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The file is neither a PDF document nor a supported picture (PNG, BMP, JPEG, GIF)."));
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels)
@@ -67,5 +113,7 @@ QImage ZebPictureLoader::load(const QString &path, QString *reason)
     QImage image = reader.read();
     if (image.isNull())
         return fail(QT_TRANSLATE_NOOP("ZebPdfViewer", "The picture is damaged and cannot be read."));
-    return image;
+    return Decoded{image, QString()};
 }
+
+} // namespace

@@ -20,6 +20,7 @@
 #include <QuillIdentForRectWorker.h>
 #include <QuillResultFiling.h>
 #include <ZebPdfPage.h>
+#include <ZebPictureLoader.h>
 #include <StageTrace.h>
 
 #include <QApplication>
@@ -523,6 +524,9 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << parser.helpText();
         return ExitOk;
     }
+    // One picture to convert: it decodes while the settings are read and the preview is built.
+    if (options.documents.size() == 1 && QFileInfo(options.documents.first()).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        ZebPictureLoader::loadAhead(options.documents.first());
     // Children of a batch log into the parent's file; only the parent starts it afresh.
     if (options.jobDir.isEmpty())
         OrbLog::initLog(QFile::encodeName(OrbLog::logPathFor(QStringLiteral("gridlift-convert"))).constData(),
@@ -536,6 +540,12 @@ int main(int argc, char *argv[])
         engine.setLanguage(options.languages);
     const QString saveFolder = !options.saveDir.isEmpty() ? options.saveDir : engine.getSavePath();
     gridlift::traceStage("settings-read");
+    // One page to convert: the recognition helper starts, and loads its model, while
+    // the document opens and the area is cut.
+    bool onePage = false;
+    options.pages.toInt(&onePage);
+    if (onePage && !options.detectOnly && options.documents.size() == 1)
+        QuillIdentForRectWorker::prepareRecognition();
 
     // A child of a batch: one page, filed into its private folder; the areas and the path printed.
     if (!options.jobDir.isEmpty()) {

@@ -140,6 +140,7 @@ const Stage kStages[] = {
     {"area cut", "area-rendered"},
     {"JPEG write", "picture-written"},
     {"helper start", "recognizer-main"},
+    {"job to the helper", "job-received"},
     {"decode to grey", "picture-decoded"},
     {"working picture", "picture-prepared"},
     {"layout", "layout-done"},
@@ -244,8 +245,10 @@ int main(int argc, char *argv[])
                 double previous = o.startMs;
                 for (size_t s = 0; s < std::size(kStages); ++s) {
                     const QString mark = QString::fromLatin1(kStages[s].mark ? kStages[s].mark : "");
-                    if (kStages[s].mark && !tr.marks.contains(mark))
-                        continue; // a stage without its mark counts with the next
+                    // A stage without its mark, or whose mark came earlier (a helper started
+                    // ahead of its job), counts with the next.
+                    if (kStages[s].mark && (!tr.marks.contains(mark) || tr.marks.value(mark) < previous))
+                        continue;
                     const double end = kStages[s].mark ? tr.marks.value(mark) : o.startMs + o.ms;
                     f.stages[s].push_back(end - previous);
                     previous = end;

@@ -53,6 +53,9 @@ public:
     TableRecognizer(const TableRecognizer &) = delete;
     TableRecognizer &operator=(const TableRecognizer &) = delete;
 
+    // Starts loading the first OCR engine for the options' languages, so that a picture
+    // given later finds it loaded or loading; recognizeFile() does it itself otherwise.
+    void prepare();
     RecognitionError recognizeFile(const std::string &path, TableModel &model);
     void cancel();
     const Timings &timings() const;

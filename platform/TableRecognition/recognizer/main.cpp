@@ -1,7 +1,10 @@
 // gridlift-recognizer: recognises the table in one picture and writes it as a
 // workbook. The recognition client starts it with OMP_THREAD_LIMIT=1 in its
 // environment (the OCR library's OpenMP threads would otherwise fight our own
-// thread pool) and stops it by killing it. It reports on stdout, one line each:
+// thread pool) and stops it by killing it. With --job-on-input it is started ahead
+// of its job: it loads the OCR model for its languages at once, then reads the
+// workbook's path and the picture's path from stdin, a line each; input that ends
+// first ends it quietly. It reports on stdout, one line each:
 //   accepted            the picture was read
 //   done <path>         the workbook was written
 //   error <message>     a message for the user; the exit code is then 1
@@ -36,7 +39,7 @@ void report(const std::string &line)
 int usage()
 {
     std::fputs("usage: gridlift-recognizer [--languages English,ChineseTaiwan] [--threads N]\n"
-               "       [--no-highlight] [--low-confidence 0.6] --output BOOK.xlsx PICTURE\n",
+               "       [--no-highlight] [--low-confidence 0.6] (--output BOOK.xlsx PICTURE | --job-on-input)\n",
                stderr);
     return 2;
 }
@@ -56,6 +59,18 @@ std::vector<std::string> splitList(const std::string &s)
     return out;
 }
 
+// One line of stdin without its line end; false at the end of the input.
+bool readInputLine(std::string *line)
+{
+    line->clear();
+    for (int c = std::getchar(); c != EOF; c = std::getchar()) {
+        if (c == '\n')
+            return true;
+        line->push_back(char(c));
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,6 +87,7 @@ int main(int argc, char *argv[])
     gridlift::WorkbookOptions bookOptions;
     std::string output;
     std::string picture;
+    bool jobOnInput = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -87,16 +103,25 @@ int main(int argc, char *argv[])
             bookOptions.lowConfidence = float(std::atof(argv[++i]));
         else if (arg == "--no-highlight")
             bookOptions.highlightLowConfidence = false;
+        else if (arg == "--job-on-input")
+            jobOnInput = true;
         else if (!arg.empty() && arg[0] != '-' && picture.empty())
             picture = arg;
         else
             return usage();
     }
-    if (output.empty() || picture.empty())
+    if (jobOnInput ? !output.empty() || !picture.empty() : output.empty() || picture.empty())
         return usage();
 
     options.pictureRead = [] { report("accepted"); };
     gridlift::TableRecognizer recognizer(options);
+    if (jobOnInput) {
+        recognizer.prepare();
+        // No job: the engine loading meanwhile is not waited for.
+        if (!readInputLine(&output) || !readInputLine(&picture) || output.empty() || picture.empty())
+            std::_Exit(0);
+        gridlift::traceStage("job-received");
+    }
     gridlift::TableModel model;
     const gridlift::RecognitionError error = recognizer.recognizeFile(picture, model);
     if (error != gridlift::RecognitionError::None) {

@@ -120,13 +120,6 @@ std::vector<bool> columnsWithInk(Pix *binary)
     return ink;
 }
 
-int darkThreshold(Pix *gray)
-{
-    double counts[256];
-    const double total = greyHistogram(gray, counts);
-    return darkThreshold(counts, total);
-}
-
 int darkThreshold(const double counts[256], double total)
 {
     int lo = 255;
@@ -177,13 +170,7 @@ int darkThreshold(const double counts[256], double total)
     return std::min(threshold + 1, 200);
 }
 
-int paperLevel(Pix *gray)
-{
-    double counts[256];
-    const double total = greyHistogram(gray, counts);
-    return paperLevel(counts, total);
-}
-
+// total < 0: no histogram.
 int paperLevel(const double counts[256], double total)
 {
     if (total < 0)
@@ -197,6 +184,27 @@ int paperLevel(const double counts[256], double total)
         }
     }
     return best;
+}
+
+int darkThreshold(Pix *gray)
+{
+    double counts[256];
+    const double total = greyHistogram(gray, counts);
+    return darkThreshold(counts, total);
+}
+
+int paperLevel(Pix *gray)
+{
+    double counts[256];
+    const double total = greyHistogram(gray, counts);
+    return paperLevel(counts, total);
+}
+
+GreyLevels greyLevels(Pix *gray)
+{
+    double counts[256];
+    const double total = greyHistogram(gray, counts);
+    return {darkThreshold(counts, total), paperLevel(counts, total)};
 }
 
 double estimateGlyphHeight(Pix *binary, int *letters)

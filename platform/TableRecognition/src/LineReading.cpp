@@ -1,6 +1,7 @@
 #include "LineReading.h"
 
 #include "PictureTextLayer.h"
+#include "PixelOps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -471,9 +472,7 @@ CroppedLine cropLine(Pix *work, const WorkGrid &grid, size_t c, size_t l, bool n
     // it is shading or grey paper behind the line, or on a noisy scan, where speck
     // removal leaves faint marks: the OCR's threshold of a line with little ink
     // takes them for ink.
-    if (NUMA *hist = pixGetGrayHistogram(clip.get(), 1)) {
-        double counts[256];
-        histogramCounts(hist, counts);
+    if (double counts[256]; greyHistogram(clip.get(), counts) >= 0) {
         int paper = 255;
         for (int v = 255; v >= 0; --v) {
             if (counts[v] > counts[paper])

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace gridlift {
 
@@ -58,8 +59,11 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
         const int along = 2 * std::max(1, int(t.speckReachAlong * g)) + 1;
         const int across = 2 * std::max(1, int(t.speckReachAcross * g)) + 1;
         const int touch = 2 * std::max(1, int(t.pixelSpeckReach * g)) + 1;
+        std::future<PixPtr> touchingTask = std::async(std::launch::async, [&marks, touch] {
+            return PixPtr(dilateBrick(nullptr, marks.get(), touch, touch));
+        });
         PixPtr near(dilateBrick(nullptr, marks.get(), along, across));
-        PixPtr touching(dilateBrick(nullptr, marks.get(), touch, touch));
+        PixPtr touching = touchingTask.get();
         PixPtr larger(pixSubtract(nullptr, specks.get(), tiny.get()));
         PixPtr seeds(pixAnd(nullptr, larger.get(), near.get()));
         PixPtr tinySeeds(pixAnd(nullptr, tiny.get(), touching.get()));
@@ -73,18 +77,11 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     std::vector<LayoutBox> candidates = componentBoxes(noise.get());
     if (candidates.empty())
         return 0;
-    // The lightest grey around each pixel, only when there is noise to paint over.
+    // The lightest grey around each pixel, only when there is noise to paint over; taken
+    // on a thread of its own while the dots are found.
     const int reach = 2 * (size + 2) + 1;
-    PixPtr around(dilateGrey(gray, reach, reach));
-    if (!around)
-        return 0;
-    if (shadeBelow > 0) {
-        PixPtr shaded(thresholdToBinary(around.get(), shadeBelow));
-        pixAnd(noise.get(), noise.get(), shaded.get());
-        candidates = componentBoxes(noise.get());
-        if (candidates.empty())
-            return 0;
-    }
+    std::future<PixPtr> aroundTask =
+        std::async(std::launch::async, [gray, reach] { return PixPtr(dilateGrey(gray, reach, reach)); });
     // Dots typed in a row (a leader) are of one size on one level, however far from
     // letters; noise is not so regular. Their neighbours may be any dot up to a period's size.
     std::vector<LayoutBox> dots;
@@ -96,6 +93,16 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
         }
     }
     std::sort(dots.begin(), dots.end(), [](const LayoutBox &a, const LayoutBox &b) { return a.x0 < b.x0; });
+    PixPtr around = aroundTask.get();
+    if (!around)
+        return 0;
+    if (shadeBelow > 0) {
+        PixPtr shaded(thresholdToBinary(around.get(), shadeBelow));
+        pixAnd(noise.get(), noise.get(), shaded.get());
+        candidates = componentBoxes(noise.get());
+        if (candidates.empty())
+            return 0;
+    }
     const double gap = kLayoutTuning.dotRowGap * g;
     const double levelTol = std::max(1.0, kLayoutTuning.dotRowLevel * g);
     // A typed dot is at least a period's size (kLayoutTuning.minGlyphSize).

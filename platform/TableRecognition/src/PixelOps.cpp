@@ -21,6 +21,8 @@ namespace {
 
 // A float bin of pixGetGrayHistogram stops at 2^24: adding 1 no longer changes it.
 constexpr double kFloatBinLimit = 16777216.0;
+// Fewest picture rows of an enlargement or a background flattening worth a thread of their own.
+constexpr int kMinScaleBandRows = 256;
 
 // Pixels per block of a histogram's rows, and the picture size from which the blocks
 // are tallied on several processors (below it the threads cost more than they save).
@@ -261,6 +263,27 @@ double greyHistogram(Pix *gray, double counts[256])
         total += counts[v];
     }
     return total;
+}
+
+bool rankGrey(Pix *gray, float rank, l_uint32 *value)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray))
+        return gray && pixGetRankValue(gray, 1, rank, value) == 0;
+    double counts[256];
+    if (greyHistogram(gray, counts) < 0)
+        return false;
+    // Leptonica's own rank look-up, on the same bins.
+    NUMA *hist = numaCreate(256);
+    if (!hist)
+        return false;
+    for (int v = 0; v < 256; ++v)
+        numaAddNumber(hist, l_float32(counts[v]));
+    l_float32 at = 0;
+    const bool ok = numaHistogramGetValFromRank(hist, rank, &at) == 0;
+    numaDestroy(&hist);
+    if (ok)
+        *value = l_uint32(lept_roundftoi(at));
+    return ok;
 }
 
 Pix *dilateBrick(Pix *pixd, Pix *pixs, int hsize, int vsize)
@@ -936,42 +959,102 @@ Pix *scaleGrey(Pix *gray, float scale, int threads)
     // A source row interpolated across once for every destination column: 16 x the
     // value, (16 - xf) x left + xf x right; the last column has no right neighbour and
     // repeats itself. Rows then mix by yf; the last row has no row below and repeats.
-    std::vector<uint8_t> source(static_cast<size_t>(ws));
-    auto across = [&](int y, std::vector<int32_t> &h) {
-        const l_uint32 *line = datas + size_t(y) * wpls;
-        for (int x = 0; x < ws; ++x)
-            source[x] = uint8_t(GET_DATA_BYTE(line, x));
-        for (int j = 0; j < wd; ++j) {
-            const int x = xp[j];
-            const int right = x <= wm2 ? source[x + 1] : source[x];
-            h[j] = (16 - xf[j]) * source[x] + xf[j] * right;
+    // Destination rows depend on their two source rows only: bands of them go to
+    // threads of their own.
+    auto band = [&](int first, int end) {
+        std::vector<uint8_t> source(static_cast<size_t>(ws));
+        auto across = [&](int y, std::vector<int32_t> &h) {
+            const l_uint32 *line = datas + size_t(y) * wpls;
+            for (int x = 0; x < ws; ++x)
+                source[x] = uint8_t(GET_DATA_BYTE(line, x));
+            for (int j = 0; j < wd; ++j) {
+                const int x = xp[j];
+                const int right = x <= wm2 ? source[x + 1] : source[x];
+                h[j] = (16 - xf[j]) * source[x] + xf[j] * right;
+            }
+        };
+        std::vector<int32_t> top(static_cast<size_t>(wd)), below(static_cast<size_t>(wd));
+        std::vector<uint8_t> row(size_t(4 * wpld), 0);
+        int loaded = -1;
+        for (int i = first; i < end; ++i) {
+            const int ypm = int(scy * float(i));
+            const int yp = ypm >> 4;
+            const int yf = ypm & 0x0f;
+            if (yp != loaded) {
+                if (yp == loaded + 1 && loaded >= 0 && loaded <= hm2)
+                    top.swap(below); // the row below is the next row's top
+                else
+                    across(yp, top);
+                if (yp <= hm2)
+                    across(yp + 1, below);
+                else
+                    below = top;
+                loaded = yp;
+            }
+            const int32_t *__restrict t = top.data();
+            const int32_t *__restrict b = below.data();
+            uint8_t *__restrict r = row.data();
+            for (int j = 0; j < wd; ++j)
+                r[j] = uint8_t(((16 - yf) * t[j] + yf * b[j] + 128) >> 8);
+            bytesToWords(row.data(), wpld, datad + size_t(i) * wpld);
         }
     };
-    std::vector<int32_t> top(static_cast<size_t>(wd)), below(static_cast<size_t>(wd));
-    std::vector<uint8_t> row(size_t(4 * wpld), 0);
-    int loaded = -1;
-    for (int i = 0; i < hd; ++i) {
-        const int ypm = int(scy * float(i));
-        const int yp = ypm >> 4;
-        const int yf = ypm & 0x0f;
-        if (yp != loaded) {
-            if (yp == loaded + 1 && loaded >= 0 && loaded <= hm2)
-                top.swap(below); // the row below is the next row's top
-            else
-                across(yp, top);
-            if (yp <= hm2)
-                across(yp + 1, below);
-            else
-                below = top;
-            loaded = yp;
+    const int bands = std::clamp(hd / kMinScaleBandRows, 1, std::max(1, threads));
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < bands; ++k)
+        helpers.emplace_back(band, int(int64_t(hd) * k / bands), int(int64_t(hd) * (k + 1) / bands));
+    band(0, int(int64_t(hd) / bands));
+    for (std::thread &helper : helpers)
+        helper.join();
+    return out;
+}
+
+Pix *backgroundNorm(Pix *gray, int sx, int sy, int thresh, int mincount, int bgval, int smoothx, int smoothy)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || sx < 4 || sy < 4 || mincount > sx * sy)
+        return pixBackgroundNorm(gray, nullptr, nullptr, sx, sy, thresh, mincount, bgval, smoothx, smoothy);
+    Pix *map = nullptr;
+    pixGetBackgroundGrayMap(gray, nullptr, sx, sy, thresh, mincount, &map);
+    if (!map)
+        return pixCopy(nullptr, gray);
+    PixPtr owned(map);
+    PixPtr inverse(pixGetInvBackgroundMap(map, bgval, smoothx, smoothy));
+    if (!inverse)
+        return pixCopy(nullptr, gray);
+    Pix *out = pixCreateTemplate(gray);
+    if (!out)
+        return nullptr;
+    // Each tile's pixels scaled by its 16 bpp factor (in 256ths), at most white.
+    const int w = pixGetWidth(gray), h = pixGetHeight(gray);
+    const int wm = pixGetWidth(inverse.get()), hm = pixGetHeight(inverse.get());
+    const int wpls = pixGetWpl(gray), wpld = pixGetWpl(out), wplm = pixGetWpl(inverse.get());
+    const l_uint32 *datas = pixGetData(gray);
+    const l_uint32 *datam = pixGetData(inverse.get());
+    l_uint32 *datad = pixGetData(out);
+    auto tileRows = [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const l_uint32 *mapLine = datam + size_t(i) * wplm;
+            for (int j = 0; j < wm; ++j) {
+                const l_uint32 factor = GET_DATA_TWO_BYTES(mapLine, j);
+                for (int k = 0; k < sy && sy * i + k < h; ++k) {
+                    const l_uint32 *line = datas + size_t(sy * i + k) * wpls;
+                    l_uint32 *lined = datad + size_t(sy * i + k) * wpld;
+                    for (int m = 0; m < sx && sx * j + m < w; ++m) {
+                        const l_uint32 value = (l_uint32(GET_DATA_BYTE(line, sx * j + m)) * factor) / 256;
+                        SET_DATA_BYTE(lined, sx * j + m, std::min<l_uint32>(value, 255));
+                    }
+                }
+            }
         }
-        const int32_t *__restrict t = top.data();
-        const int32_t *__restrict b = below.data();
-        uint8_t *__restrict r = row.data();
-        for (int j = 0; j < wd; ++j)
-            r[j] = uint8_t(((16 - yf) * t[j] + yf * b[j] + 128) >> 8);
-        bytesToWords(row.data(), wpld, datad + size_t(i) * wpld);
-    }
+    };
+    const int bands = std::clamp(hm * sy / kMinScaleBandRows, 1, usableProcessors());
+    std::vector<std::thread> threads;
+    for (int k = 1; k < bands; ++k)
+        threads.emplace_back(tileRows, int(int64_t(hm) * k / bands), int(int64_t(hm) * (k + 1) / bands));
+    tileRows(0, int(int64_t(hm) / bands));
+    for (std::thread &thread : threads)
+        thread.join();
+    pixCopyResolution(out, gray);
     return out;
 }
 

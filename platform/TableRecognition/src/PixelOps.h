@@ -17,6 +17,11 @@ namespace gridlift {
 // or -1 when there is no histogram (no picture).
 double greyHistogram(Pix *gray, double counts[256]);
 
+// pixGetRankValue(gray, 1, rank, &value) of an 8 bpp picture: the grey at that rank
+// (0 darkest, 1 lightest) of the histogram above, interpolated within its bin and
+// rounded; false when there is no picture.
+bool rankGrey(Pix *gray, float rank, l_uint32 *value);
+
 // Brick morphology on 1 bpp pictures, as pixDilateBrick, pixErodeBrick, pixOpenBrick
 // and pixCloseBrick do it: the same origin (hsize / 2, vsize / 2), pixels outside the
 // picture off, and the same pixd conventions (null: a new picture; pixs: in place;
@@ -50,6 +55,11 @@ Pix *scaleGrey(Pix *gray, float scale, int threads = 1);
 // pixThresholdToBinary(gray, thresh) of an 8 bpp picture: ink (1) where the level is
 // below thresh. Sixteen pixels per compare where SSE2 is there. A new picture.
 Pix *thresholdToBinary(Pix *gray, int thresh);
+
+// pixBackgroundNorm(gray, nullptr, nullptr, sx, sy, thresh, mincount, bgval, smoothx,
+// smoothy) of an 8 bpp picture: Leptonica's own background map, applied to the picture
+// in bands of tile rows on the usable processors. A new picture.
+Pix *backgroundNorm(Pix *gray, int sx, int sy, int thresh, int mincount, int bgval, int smoothx, int smoothy);
 
 // pixGammaTRC(gray, gray, 1.0, 0, maxval) in place: levels stretched so that maxval
 // and lighter become white.

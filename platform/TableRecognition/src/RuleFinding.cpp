@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 namespace gridlift {
@@ -19,14 +20,19 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     const int vLen = std::max(t.minVerticalRulePx, int(t.minVerticalRule * g));
     const int maxThick = std::max(t.maxRuleThicknessPx, int(t.maxRuleThickness * g));
     PixPtr ink(pixThresholdToBinary(gray, std::max(threshold, paper - t.paleRuleBelowPaper)));
+    // The upright runs on a thread of their own meanwhile.
+    std::future<PixPtr> vTask = std::async(std::launch::async, [&ink, vLen] {
+        PixPtr mask(openBrick(nullptr, ink.get(), 1, vLen));
+        closeBrick(mask.get(), mask.get(), 1, 5);
+        return mask;
+    });
     PixPtr hMask(openBrick(nullptr, ink.get(), hLen, 1));
-    PixPtr vMask(openBrick(nullptr, ink.get(), 1, vLen));
     closeBrick(hMask.get(), hMask.get(), 5, 1);
-    closeBrick(vMask.get(), vMask.get(), 1, 5);
     // A run along a line of bold letters (their tops or a serif line) has letter ink
     // just above and below it over much of its length; a rule has clear paper on at
     // least one side.
     PixPtr dark(pixThresholdToBinary(gray, threshold));
+    PixPtr vMask = vTask.get();
     auto throughText = [&](Pix *binary, const LayoutBox &b) {
         const int band = std::max(2, int(t.letterBandAroundRun * g));
         auto share = [&](int y0, int y1) {
@@ -102,25 +108,26 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     // its grey goes on among letters, the block ends only because the letters (with a
     // light halo of blur or compression) broke the solid ink, inside the shaded cell.
     const int probe = std::max(2, int(t.shadeEdgeProbe * g));
-    auto shadeGoesOn = [&](const LayoutBox &b, int x0, int x1) {
+    // The block's median grey, or -1 when it cannot be taken.
+    auto blockShade = [&](const LayoutBox &b) {
+        BOX *inner = boxCreate(b.x0, b.y0, b.width(), b.height());
+        PixPtr block(pixClipRectangle(gray, inner, nullptr));
+        boxDestroy(&inner);
+        l_uint32 shade = 0;
+        return block && rankGrey(block.get(), 0.5f, &shade) ? int(shade) : -1;
+    };
+    auto shadeGoesOn = [&](const LayoutBox &b, int shade, int x0, int x1) {
         x0 = std::max(0, x0);
         x1 = std::min(int(pixGetWidth(gray)), x1);
-        if (x1 <= x0)
+        if (x1 <= x0 || shade < 0)
             return false;
-        BOX *inner = boxCreate(b.x0, b.y0, b.width(), b.height());
         BOX *outer = boxCreate(x0, b.y0, x1 - x0, b.height());
-        PixPtr block(pixClipRectangle(gray, inner, nullptr));
         PixPtr beyond(pixClipRectangle(gray, outer, nullptr));
-        boxDestroy(&inner);
         boxDestroy(&outer);
-        l_uint32 shade = 0;
-        if (!block || !beyond || pixGetRankValue(block.get(), 1, 0.5f, &shade) != 0)
-            return false;
-        NUMA *hist = pixGetGrayHistogram(beyond.get(), 1);
-        if (!hist)
+        if (!beyond)
             return false;
         double counts[256];
-        const double total = histogramCounts(hist, counts);
+        const double total = greyHistogram(beyond.get(), counts);
         double lighter = 0, darker = 0;
         for (int v = 0; v < 256; ++v) {
             if (v > int(shade) + t.shadeEdgeContrast)
@@ -145,19 +152,24 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
                 continue;
             hSegs.push_back({double(b.y0), b.x0, b.x1});
             hSegs.push_back({double(b.y1 - 1), b.x0, b.x1});
-            if (!shadeGoesOn(b, b.x0 - probe, b.x0))
+            const int shade = blockShade(b);
+            if (!shadeGoesOn(b, shade, b.x0 - probe, b.x0))
                 vSegs.push_back({double(b.x0), b.y0, b.y1});
-            if (!shadeGoesOn(b, b.x1, b.x1 + probe))
+            if (!shadeGoesOn(b, shade, b.x1, b.x1 + probe))
                 vSegs.push_back({double(b.x1 - 1), b.y0, b.y1});
         }
         PixPtr grown(dilateBrick(nullptr, blocks.get(), 3, 3));
-        pixSubtract(hMask.get(), hMask.get(), grown.get());
-        pixSubtract(vMask.get(), vMask.get(), grown.get());
         // What the blocks leave of the masks beside them (scraps of shading along their
         // broken sides) is shorter than a line: opened away, it cannot join a rule that
-        // passes it into one component too wide for a rule.
-        pixOpenBrick(hMask.get(), hMask.get(), hLen, 1);
-        pixOpenBrick(vMask.get(), vMask.get(), 1, vLen);
+        // passes it into one component too wide for a rule. The upright mask on a thread
+        // of its own meanwhile.
+        std::future<void> vOpened = std::async(std::launch::async, [&vMask, &grown, vLen] {
+            pixSubtract(vMask.get(), vMask.get(), grown.get());
+            openBrick(vMask.get(), vMask.get(), 1, vLen);
+        });
+        pixSubtract(hMask.get(), hMask.get(), grown.get());
+        openBrick(hMask.get(), hMask.get(), hLen, 1);
+        vOpened.get();
         blocks.reset();
     }
     for (const LayoutBox &b : componentBoxes(hMask.get())) {
@@ -205,7 +217,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     // Glyph ink: background flattened first, so text on shading reads as on paper.
     PixPtr bin;
     {
-        PixPtr norm(pixBackgroundNorm(gray, nullptr, nullptr, t.backgroundTileWidth, t.backgroundTileHeight, 100, 50, 200, 2, 1));
+        PixPtr norm(backgroundNorm(gray, t.backgroundTileWidth, t.backgroundTileHeight, 100, 50, 200, 2, 1));
         if (!norm)
             norm.reset(pixClone(gray));
         const int level = darkThreshold(norm.get());
@@ -217,8 +229,10 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     }
     // Lines that border shading are still in the glyph ink: find them there as well.
     {
+        std::future<PixPtr> vbTask =
+            std::async(std::launch::async, [&bin, vLen] { return PixPtr(openBrick(nullptr, bin.get(), 1, vLen)); });
         PixPtr hb(openBrick(nullptr, bin.get(), hLen, 1));
-        PixPtr vb(openBrick(nullptr, bin.get(), 1, vLen));
+        PixPtr vb = vbTask.get();
         for (const LayoutBox &b : componentBoxes(hb.get())) {
             if (b.height() <= maxThick && !throughText(bin.get(), b)) {
                 hSegs.push_back({(b.y0 + b.y1) / 2.0, b.x0, b.x1});

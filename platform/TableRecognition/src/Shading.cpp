@@ -48,10 +48,9 @@ void invertShading(Pix *gray, double g, int threshold, int paper, const LayoutTu
                         continue;
                     }
                 }
-                NUMA *hist = area ? pixGetGrayHistogramMasked(clip.get(), area.get(), 0, 0, 1)
-                                  : pixGetGrayHistogram(clip.get(), 1);
                 double counts[256];
-                const double total = histogramCounts(hist, counts);
+                const double total = area ? histogramCounts(pixGetGrayHistogramMasked(clip.get(), area.get(), 0, 0, 1), counts)
+                                          : greyHistogram(clip.get(), counts);
                 double acc = 0;
                 int med = 0;
                 for (; med < 255 && acc + counts[med] < total / 2; ++med)

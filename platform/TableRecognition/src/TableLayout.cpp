@@ -10,10 +10,11 @@ TableLayoutResult TableLayout::analyse(Pix *gray, double glyphHeight)
     TableLayoutResult empty;
     double g = std::max(t.minGlyphHeightPx, glyphHeight);
     empty.glyphHeight = g;
-    const int threshold = darkThreshold(gray);
+    const GreyLevels levels = greyLevels(gray);
+    const int threshold = levels.threshold;
     if (threshold < 0)
         return empty;
-    const int paper = paperLevel(gray);
+    const int paper = levels.paper;
 
     invertShading(gray, g, threshold, paper, t);
     g = remeasureGlyphHeight(gray, g, threshold, t);

@@ -84,5 +84,11 @@ std::vector<bool> columnsWithInk(Pix *binary);
 int darkThreshold(Pix *gray);
 // The same from the picture's histogram (counts and their sum, as greyHistogram gives them).
 int darkThreshold(const double counts[256], double total);
+// darkThreshold() and paperLevel() of one picture, from one histogram.
+struct GreyLevels {
+    int threshold;
+    int paper;
+};
+GreyLevels greyLevels(Pix *gray);
 
 } // namespace gridlift

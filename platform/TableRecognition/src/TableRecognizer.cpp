@@ -334,6 +334,11 @@ TableRecognizer::TableRecognizer(const RecognitionOptions &options)
 
 TableRecognizer::~TableRecognizer() = default;
 
+void TableRecognizer::prepare()
+{
+    d->startPool(joinedModels(ocrModelsForLanguages(d->options.languages)));
+}
+
 RecognitionError TableRecognizer::recognizeFile(const std::string &path, TableModel &model)
 {
     d->cancelled = false;

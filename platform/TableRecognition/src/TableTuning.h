@@ -169,6 +169,7 @@ struct ReadingTuning {
     float rereadBelowConfidence = 0.90f; // lines read with less confidence are read again, larger
     double rereadScale = 1.33;
     double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character
+    size_t minCropsPerThread = 8;        // line crops worth a thread of their own (each a fraction of a ms)
     int linesPerEngine = 12;             // an engine loads in about the time another reads this many lines
     double typicalLineWidth = 10.0;      // ... of this width (the text of a cell); a wider line counts as
                                          // that many more, its reading time grows with its width

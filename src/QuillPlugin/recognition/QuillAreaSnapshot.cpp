@@ -124,9 +124,11 @@ QImage QuillAreaSnapshot::snapshot(const ZebPdfViewer *viewer, const QString &so
     QImage image;
     QRect crop;
     if (viewer->isPicture()) {
-        // The same loader as the viewer's, so the stored orientation of a phone
-        // picture is applied here exactly as on screen.
-        image = ZebPictureLoader::load(sourcePath);
+        // The picture the viewer loaded, or one from the same loader, so the stored
+        // orientation of a phone picture is applied here exactly as on screen.
+        image = viewer->picture();
+        if (image.isNull())
+            image = ZebPictureLoader::load(sourcePath);
         crop = area.toRect();
     } else {
         const ZebPdfPage page = viewer->currentPageObj();

@@ -24,6 +24,8 @@
 #include <QImage>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 
 void sendEvent(const QString &category, const QString &action)
@@ -41,7 +43,30 @@ QString settingText(const char *key)
     return OrbSettings::value(QString::fromLatin1(key)).toString();
 }
 
+QStringList engineLanguages()
+{
+    QuillEngine *quillEngine = engine();
+    return quillEngine ? quillEngine->getLanguage() : QStringList();
+}
+
+// The client as every conversion sets it up.
+void configureClient(OrbOCRClient *client)
+{
+    client->setServiceEndpoint(settingText(OrbSettings::RecognitionEndpoint));
+    client->setClientOption(0);
+    OrbOCRSettings clientSettings = client->settings();
+    clientSettings.serviceCaFile = settingText(OrbSettings::RecognitionCaFile);
+    client->setSettings(clientSettings);
+}
+
 } // namespace
+
+void QuillIdentForRectWorker::prepareRecognition()
+{
+    std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
+    configureClient(client.get());
+    client->prepareRecognition(engineLanguages());
+}
 
 QuillIdentForRectWorker::QuillIdentForRectWorker(OrbPDFPreviewFrame *previewFrame, const QString &sourcePath)
     : m_pPreviewFrame(previewFrame)
@@ -54,11 +79,7 @@ QuillIdentForRectWorker::QuillIdentForRectWorker(OrbPDFPreviewFrame *previewFram
     IOrbSingleton<OrbCollaborator>::getInstance();
 
     m_pClient = OrbOCRClient::create();
-    m_pClient->setServiceEndpoint(settingText(OrbSettings::RecognitionEndpoint));
-    m_pClient->setClientOption(0);
-    OrbOCRSettings clientSettings = m_pClient->settings();
-    clientSettings.serviceCaFile = settingText(OrbSettings::RecognitionCaFile);
-    m_pClient->setSettings(clientSettings);
+    configureClient(m_pClient);
     connect(m_pClient, SIGNAL(pageOcred(QString, int, QString)), this, SLOT(slotPageOcred(QString, int, QString)));
     connect(m_pClient, SIGNAL(finished(QString)), this, SLOT(slotIdentityFinished(QString)));
     connect(m_pClient, SIGNAL(error(QString, int, QString)), this, SLOT(slotIdentityError(QString, int, QString)));
@@ -135,8 +156,7 @@ bool QuillIdentForRectWorker::sendRequest()
 {
     if (m_strPicturePath.isEmpty() || !QFileInfo::exists(m_strPicturePath))
         return false;
-    QuillEngine *quillEngine = engine();
-    QStringList languages = quillEngine ? quillEngine->getLanguage() : QStringList();
+    QStringList languages = engineLanguages();
     sendEvent(QStringLiteral("Identify"), QStringLiteral("Identify to Excel"));
 
     QString email;

@@ -23,6 +23,11 @@ public:
     QuillIdentForRectWorker(OrbPDFPreviewFrame *previewFrame, const QString &sourcePath);
     ~QuillIdentForRectWorker() override;
 
+    // Starts the recognition of the next conversion's languages ahead (the engine's
+    // helper and its model), while the area is still to be rendered; the next worker's
+    // job takes it when its languages and settings are the same.
+    static void prepareRecognition();
+
     QString resultPath() const { return m_strResultPath; }
     // The rendered picture of this conversion; empty before rendering and after removal.
     QString picturePath() const { return m_strPicturePath; }

@@ -14,7 +14,31 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
+
 using Recorder = testfixtures::ClientRecorder;
+
+namespace {
+
+// The processes this test started that have not been reaped (zombies included).
+QList<qint64> childProcesses()
+{
+    QList<qint64> children;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!pid.front().isDigit() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the fields after it do not.
+        const QString text = QString::fromLocal8Bit(stat.readAll());
+        const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self)
+            children << pid.toLongLong();
+    }
+    return children;
+}
+
+} // namespace
 
 class TstOrbOCRClient : public QObject
 {
@@ -66,6 +90,8 @@ private slots:
     void startAndDeleteFromWorkerThread();
     void cancelFromDirectSlotDuringJob();
     void destroyDuringJob();
+    void helperStartedAhead_data();
+    void helperStartedAhead();
 };
 
 void TstOrbOCRClient::recognisesPictureIntoWorkbook()
@@ -235,6 +261,40 @@ void TstOrbOCRClient::destroyDuringJob()
         QVERIFY(!rec.events.contains("finished"));
         QCOMPARE(leftovers(), QStringList());
     }
+}
+
+void TstOrbOCRClient::helperStartedAhead_data()
+{
+    QTest::addColumn<QStringList>("aheadLanguages");
+    QTest::addColumn<bool>("diesWhileWaiting");
+    QTest::addColumn<bool>("serves");
+    QTest::newRow("same languages") << QStringList{"English"} << false << true;
+    QTest::newRow("other languages") << QStringList{"English", "Vietnamese"} << false << false;
+    QTest::newRow("died while waiting") << QStringList{"English"} << true << false;
+}
+
+void TstOrbOCRClient::helperStartedAhead()
+{
+    // A helper started ahead serves only a job with its languages; any other job runs
+    // its own helper, and none is left running afterwards.
+    QFETCH(QStringList, aheadLanguages);
+    QFETCH(bool, diesWhileWaiting);
+    QFETCH(bool, serves);
+    QCOMPARE(childProcesses(), QList<qint64>());
+    std::unique_ptr<OrbOCRClient> client(newClient());
+    client->prepareRecognition(aheadLanguages);
+    QTRY_COMPARE(childProcesses().size(), 1);
+    const qint64 ahead = childProcesses().front();
+    if (diesWhileWaiting)
+        ::kill(pid_t(ahead), SIGKILL);
+    Recorder rec;
+    rec.watch(client.get());
+    QVERIFY(client->startRecognition(params(tablePicture("ahead", 20))));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("uploaded") || rec.ended(), 30000);
+    QCOMPARE(childProcesses() == QList<qint64>{ahead}, serves);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.ended(), 30000);
+    QCOMPARE(rec.events, QStringList({"uploaded", "page 1", "finished"}));
+    QTRY_COMPARE(childProcesses(), QList<qint64>());
 }
 
 QTEST_MAIN(TstOrbOCRClient)

@@ -67,6 +67,7 @@ private slots:
     void open_data();
     void open();
     void pictureOrientation();
+    void pictureLoadedAhead();
     void pageNavigation();
     void renderToImage();
     void renderToImageBounds();
@@ -166,6 +167,20 @@ void tst_ZebPdfViewer::pictureOrientation()
     const QImage rendered = viewer.currentPageObj().renderToImage(100, 200, ZebPdfPage::RenderForRecognition);
     QCOMPARE(rendered.size(), QSize(100, 200));
     QVERIFY(isDark(rendered.pixel(75, 25)));
+}
+
+void tst_ZebPdfViewer::pictureLoadedAhead()
+{
+    // A load of the picture decoded ahead gives what a plain load gives; a load of another
+    // file decodes that file, and the picture decoded ahead still serves its own load.
+    const QImage plain = ZebPictureLoader::load(path("turned.jpg"));
+    ZebPictureLoader::loadAhead(path("turned.jpg"));
+    QCOMPARE(ZebPictureLoader::load(path("picture.png")).size(), QImage(path("picture.png")).size());
+    QCOMPARE(ZebPictureLoader::load(path("turned.jpg")), plain);
+    ZebPictureLoader::loadAhead(path("notes.txt"));
+    QString reason;
+    QVERIFY(ZebPictureLoader::load(path("notes.txt"), &reason).isNull());
+    QVERIFY(!reason.isEmpty());
 }
 
 void tst_ZebPdfViewer::pageNavigation()

@@ -74,10 +74,12 @@ private slots:
     void componentBoxesMatch();
     void greyHistogramMatches();
     void greyHistogramBinsStopAtFloatLimit();
+    void rankGreyMatches();
     void greyDilationMatches();
     void stretchToWhiteMatches();
     void thresholdMatches();
     void greyScalingMatches();
+    void backgroundNormMatches();
 };
 
 void TstPixelOps::brickMorphologyMatches_data()
@@ -188,6 +190,35 @@ void TstPixelOps::greyHistogramMatches()
     }
 }
 
+void TstPixelOps::rankGreyMatches()
+{
+    // Random greys, one grey, two greys (a rank falling on a bin's edge), and a mid-grey
+    // block on paper as the shading the rule finder measures.
+    std::vector<PixPtr> pictures;
+    pictures.push_back(randomGrey(97, 61, 7));
+    pictures.push_back(randomGrey(1, 1, 3));
+    pictures.emplace_back(pixCreate(40, 10, 8));
+    pixSetAllArbitrary(pictures.back().get(), 180);
+    pictures.emplace_back(pixCreate(40, 10, 8));
+    pixSetAllArbitrary(pictures.back().get(), 255);
+    BOX *half = boxCreate(0, 0, 20, 10);
+    pixSetInRectArbitrary(pictures.back().get(), half, 30);
+    boxDestroy(&half);
+    pictures.emplace_back(pixCreate(300, 50, 8));
+    pixSetAllArbitrary(pictures.back().get(), 250);
+    BOX *block = boxCreate(20, 5, 250, 37);
+    pixSetInRectArbitrary(pictures.back().get(), block, 200);
+    boxDestroy(&block);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        for (float rank : {0.0f, 0.3f, 0.5f, 0.77f, 1.0f}) {
+            l_uint32 ours = 0, theirs = 0;
+            QVERIFY(rankGrey(pictures[i].get(), rank, &ours));
+            QCOMPARE(pixGetRankValue(pictures[i].get(), 1, rank, &theirs), 0);
+            QVERIFY2(ours == theirs, qPrintable(QString("picture %1 rank %2: %3, not %4").arg(i).arg(rank).arg(ours).arg(theirs)));
+        }
+    }
+}
+
 void TstPixelOps::greyHistogramBinsStopAtFloatLimit()
 {
     // More white pixels than a float counts one by one.
@@ -240,8 +271,8 @@ void TstPixelOps::stretchToWhiteMatches()
 void TstPixelOps::greyScalingMatches()
 {
     // Reductions from 0.02 to 0.7 (area mapped, sharpened above 0.2), in one part and in
-    // several; enlargements.
-    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {7, 5}, {97, 61}, {256, 17}, {1001, 333}}) {
+    // several; enlargements, the tallest in bands of rows on several threads.
+    for (const auto &[w, h] : {std::pair<int, int>{1, 1}, {2, 3}, {7, 5}, {97, 61}, {256, 17}, {120, 401}, {1001, 333}}) {
         const PixPtr grey = randomGrey(w, h, quint32(3 * w + h));
         pixSetResolution(grey.get(), 150, 150);
         for (const float scale : {0.02f, 0.03f, 0.15f, 0.2f, 0.21f, 0.3f, 0.394f, 0.4283f, 0.5f, 0.625f, 0.6813f, 0.6999f, 0.7f,
@@ -254,6 +285,27 @@ void TstPixelOps::greyScalingMatches()
             }
             QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("%1x%2 at %3").arg(w).arg(h).arg(scale)));
             QCOMPARE(pixGetXRes(got.get()), pixGetXRes(expected.get()));
+        }
+    }
+}
+
+void TstPixelOps::backgroundNormMatches()
+{
+    // Random greys (partial tiles at the right and bottom, tiles without enough paper), and
+    // dark strokes on paper that darkens across the picture, tall enough for several bands.
+    std::vector<PixPtr> pictures;
+    pictures.push_back(randomGrey(97, 61, 11));
+    pictures.emplace_back(pixCreate(333, 1200, 8));
+    for (int y = 0; y < 1200; ++y) {
+        for (int x = 0; x < 333; ++x)
+            pixSetPixel(pictures.back().get(), x, y, 250 - x / 8 - y / 60 - ((x / 7 + y / 11) % 9 == 0 ? 150 : 0));
+    }
+    for (const PixPtr &picture : pictures) {
+        for (const auto &[sx, sy] : {std::pair<int, int>{10, 15}, {4, 4}, {16, 7}}) {
+            PixPtr expected(pixBackgroundNorm(picture.get(), nullptr, nullptr, sx, sy, 100, 50, 200, 2, 1));
+            PixPtr got(backgroundNorm(picture.get(), sx, sy, 100, 50, 200, 2, 1));
+            QVERIFY2(samePixels(expected.get(), got.get()),
+                     qPrintable(QString("%1x%2, tiles %3x%4").arg(pixGetWidth(picture.get())).arg(pixGetHeight(picture.get())).arg(sx).arg(sy)));
         }
     }
 }
