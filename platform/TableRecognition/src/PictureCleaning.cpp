@@ -77,11 +77,12 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     std::vector<LayoutBox> candidates = componentBoxes(noise.get());
     if (candidates.empty())
         return 0;
-    // The lightest grey around each pixel, only when there is noise to paint over; taken
-    // on a thread of its own while the dots are found.
+    // The lightest grey around each pixel of the noise and its soft edge (the 3 x 3
+    // dilation below), only when there is noise to paint over.
     const int reach = 2 * (size + 2) + 1;
-    std::future<PixPtr> aroundTask =
-        std::async(std::launch::async, [gray, reach] { return PixPtr(dilateGrey(gray, reach, reach)); });
+    PixPtr around(dilateGreyWithin(gray, reach, reach, candidates, 1));
+    if (!around)
+        return 0;
     // Dots typed in a row (a leader) are of one size on one level, however far from
     // letters; noise is not so regular. Their neighbours may be any dot up to a period's size.
     std::vector<LayoutBox> dots;
@@ -93,9 +94,6 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
         }
     }
     std::sort(dots.begin(), dots.end(), [](const LayoutBox &a, const LayoutBox &b) { return a.x0 < b.x0; });
-    PixPtr around = aroundTask.get();
-    if (!around)
-        return 0;
     if (shadeBelow > 0) {
         PixPtr shaded(thresholdToBinary(around.get(), shadeBelow));
         pixAnd(noise.get(), noise.get(), shaded.get());

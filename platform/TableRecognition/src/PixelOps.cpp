@@ -455,6 +455,44 @@ Pix *dilateGrey(Pix *gray, int hsize, int vsize)
     return out;
 }
 
+Pix *dilateGreyWithin(Pix *gray, int hsize, int vsize, const std::vector<LayoutBox> &boxes, int grow)
+{
+    if (!gray || pixGetDepth(gray) != 8 || hsize < 1 || vsize < 1)
+        return nullptr;
+    hsize |= 1;
+    vsize |= 1;
+    const int w = pixGetWidth(gray);
+    const int h = pixGetHeight(gray);
+    const int hh = hsize / 2 + grow;
+    const int vh = vsize / 2 + grow;
+    double reached = 0;
+    for (const LayoutBox &b : boxes)
+        reached += double(b.width() + 2 * hh) * (b.height() + 2 * vh);
+    if (reached >= double(w) * h)
+        return dilateGrey(gray, hsize, vsize);
+    PixPtr out(pixCreateTemplate(gray));
+    if (!out)
+        return nullptr;
+    for (const LayoutBox &b : boxes) {
+        const int x0 = std::max(0, b.x0 - grow), y0 = std::max(0, b.y0 - grow);
+        const int x1 = std::min(w, b.x1 + grow), y1 = std::min(h, b.y1 + grow);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        // A window around a pixel of the box lies within the clip or outside the picture,
+        // where the dilation takes nothing from either.
+        const int sx0 = std::max(0, x0 - hsize / 2), sy0 = std::max(0, y0 - vsize / 2);
+        const int sx1 = std::min(w, x1 + hsize / 2), sy1 = std::min(h, y1 + vsize / 2);
+        BOX *source = boxCreate(sx0, sy0, sx1 - sx0, sy1 - sy0);
+        PixPtr clip(pixClipRectangle(gray, source, nullptr));
+        boxDestroy(&source);
+        PixPtr dilated(clip ? dilateGrey(clip.get(), hsize, vsize) : nullptr);
+        if (!dilated)
+            return dilateGrey(gray, hsize, vsize);
+        pixRasterop(out.get(), x0, y0, x1 - x0, y1 - y0, PIX_SRC, dilated.get(), x0 - sx0, y0 - sy0);
+    }
+    return out.release();
+}
+
 namespace {
 
 struct Run {

@@ -45,6 +45,10 @@ Pix *selectSmallComponents(Pix *binary, int maxWidth, int maxHeight);
 // The lightest grey in a brick around every pixel of an 8 bpp picture, as
 // pixDilateGray(gray, hsize, vsize) gives it (even sizes grow by one). A new picture.
 Pix *dilateGrey(Pix *gray, int hsize, int vsize);
+// dilateGrey's values inside the boxes, each grown by `grow` pixels on every side; 0
+// elsewhere. Only the pixels within reach of the boxes are dilated (the whole picture
+// when the boxes with that reach would cover as much). A new picture.
+Pix *dilateGreyWithin(Pix *gray, int hsize, int vsize, const std::vector<LayoutBox> &boxes, int grow);
 
 // pixScale(gray, scale, scale) of an 8 bpp picture. Enlargements of 1.4 and more are
 // linear interpolation alone, computed here with a table of source columns; reductions

@@ -76,6 +76,7 @@ private slots:
     void greyHistogramBinsStopAtFloatLimit();
     void rankGreyMatches();
     void greyDilationMatches();
+    void greyDilationWithinBoxesMatches();
     void stretchToWhiteMatches();
     void thresholdMatches();
     void greyScalingMatches();
@@ -238,6 +239,30 @@ void TstPixelOps::greyDilationMatches()
         PixPtr expected(pixDilateGray(grey.get(), h, v));
         PixPtr got(dilateGrey(grey.get(), h, v));
         QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("%1x%2").arg(h).arg(v)));
+    }
+}
+
+void TstPixelOps::greyDilationWithinBoxesMatches()
+{
+    const PixPtr grey = randomGrey(203, 71, 13);
+    const int w = pixGetWidth(grey.get()), h = pixGetHeight(grey.get());
+    // Inside, at the corners, overlapping, beyond the edge; then boxes reaching over the whole picture.
+    const std::vector<LayoutBox> few{{40, 20, 47, 26}, {0, 0, 3, 2}, {198, 66, 203, 71}, {44, 23, 60, 30}, {200, 30, 230, 40}};
+    const std::vector<LayoutBox> whole{{0, 0, 203, 71}};
+    for (const auto &[size, boxes] : {std::pair<int, std::vector<LayoutBox>>{15, few}, {4, few}, {15, whole}}) {
+        PixPtr expected(pixDilateGray(grey.get(), size, size));
+        PixPtr got(dilateGreyWithin(grey.get(), size, size, boxes, 1));
+        QVERIFY(got);
+        for (const LayoutBox &b : boxes) {
+            for (int y = std::max(0, b.y0 - 1); y < std::min(h, b.y1 + 1); ++y) {
+                for (int x = std::max(0, b.x0 - 1); x < std::min(w, b.x1 + 1); ++x) {
+                    l_uint32 want = 0, have = 0;
+                    pixGetPixel(expected.get(), x, y, &want);
+                    pixGetPixel(got.get(), x, y, &have);
+                    QVERIFY2(want == have, qPrintable(QString("size %1 at %2,%3").arg(size).arg(x).arg(y)));
+                }
+            }
+        }
     }
 }
 
