@@ -19,7 +19,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     const int hLen = std::max(t.minHorizontalRulePx, int(t.minHorizontalRule * g));
     const int vLen = std::max(t.minVerticalRulePx, int(t.minVerticalRule * g));
     const int maxThick = std::max(t.maxRuleThicknessPx, int(t.maxRuleThickness * g));
-    PixPtr ink(pixThresholdToBinary(gray, std::max(threshold, paper - t.paleRuleBelowPaper)));
+    PixPtr ink(thresholdToBinary(gray, std::max(threshold, paper - t.paleRuleBelowPaper)));
     // The upright runs on a thread of their own meanwhile.
     std::future<PixPtr> vTask = std::async(std::launch::async, [&ink, vLen] {
         PixPtr mask(openBrick(nullptr, ink.get(), 1, vLen));
@@ -31,7 +31,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
     // A run along a line of bold letters (their tops or a serif line) has letter ink
     // just above and below it over much of its length; a rule has clear paper on at
     // least one side.
-    PixPtr dark(pixThresholdToBinary(gray, threshold));
+    PixPtr dark(thresholdToBinary(gray, threshold));
     PixPtr vMask = vTask.get();
     auto throughText = [&](Pix *binary, const LayoutBox &b) {
         const int band = std::max(2, int(t.letterBandAroundRun * g));
@@ -221,7 +221,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
         if (!norm)
             norm.reset(pixClone(gray));
         const int level = darkThreshold(norm.get());
-        bin.reset(pixThresholdToBinary(norm.get(), level < 0 ? 128 : std::min(level, t.maxGlyphThreshold)));
+        bin.reset(thresholdToBinary(norm.get(), level < 0 ? 128 : std::min(level, t.maxGlyphThreshold)));
         if (const char *dir = getenv("GRIDLIFT_TABLE_DEBUG_DIR")) {
             pixWrite((std::string(dir) + "/norm.png").c_str(), norm.get(), IFF_PNG);
             pixWrite((std::string(dir) + "/bin.png").c_str(), bin.get(), IFF_PNG);

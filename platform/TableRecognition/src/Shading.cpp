@@ -16,7 +16,7 @@ void invertShading(Pix *gray, double g, int threshold, int paper, const LayoutTu
         shadeLevels.push_back(paper - t.midToneBelowPaper);
     for (const int level : shadeLevels) {
         const bool mid = level != threshold;
-        PixPtr dark(pixThresholdToBinary(gray, level));
+        PixPtr dark(thresholdToBinary(gray, level));
         // Opening with a brick larger than any stroke keeps only solid areas, even
         // where they touch lines or each other.
         PixPtr solid(openBrick(nullptr, dark.get(), int(t.shadeBrickWidth * g), int(t.shadeBrickHeight * g)));
@@ -111,7 +111,7 @@ void invertShading(Pix *gray, double g, int threshold, int paper, const LayoutTu
 
 double remeasureGlyphHeight(Pix *gray, double g, int threshold, const LayoutTuning &t)
 {
-    PixPtr ink(pixThresholdToBinary(gray, threshold));
+    PixPtr ink(thresholdToBinary(gray, threshold));
     const double again = estimateGlyphHeight(ink.get());
     return again > t.remeasuredGlyphGrowth * g ? again : g;
 }
