@@ -137,7 +137,7 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
         return 0;
     // The blob's soft edge goes with it; paper or shading around it takes its place.
     dilateBrick(noise.get(), noise.get(), 3, 3);
-    pixCombineMasked(gray, around.get(), noise.get());
+    combineMasked(gray, around.get(), noise.get());
     return count;
 }
 

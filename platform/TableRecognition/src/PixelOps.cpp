@@ -1154,6 +1154,61 @@ Pix *thresholdToBinary(Pix *gray, int thresh)
     return out;
 }
 
+namespace {
+
+// paint(line, x) for every pixel of an 8 bpp picture whose mask bit (aligned at the top
+// left) is on, within both; words of the mask without ink cost one test.
+template <class Paint>
+void forMaskedPixels(Pix *gray, Pix *mask, const Paint &paint)
+{
+    const int w = std::min(pixGetWidth(gray), pixGetWidth(mask));
+    const int h = std::min(pixGetHeight(gray), pixGetHeight(mask));
+    const int wpl = pixGetWpl(gray), wplm = pixGetWpl(mask);
+    l_uint32 *data = pixGetData(gray);
+    const l_uint32 *datam = pixGetData(mask);
+    const int words = (w + 31) / 32;
+    const uint32_t last = lastWordMask(w);
+    for (int y = 0; y < h; ++y) {
+        const l_uint32 *linem = datam + size_t(y) * wplm;
+        l_uint32 *line = data + size_t(y) * wpl;
+        for (int k = 0; k < words; ++k) {
+            uint32_t bits = k == words - 1 ? linem[k] & last : linem[k];
+            while (bits) {
+                const int lead = __builtin_clz(bits);
+                paint(line, y, 32 * k + lead);
+                bits &= ~(0x80000000u >> lead);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void setMasked(Pix *gray, Pix *mask, int val)
+{
+    if (!gray || !mask || pixGetDepth(gray) != 8 || pixGetColormap(gray) || pixGetDepth(mask) != 1 || val < 0
+        || val > 255) {
+        pixSetMasked(gray, mask, l_uint32(val));
+        return;
+    }
+    forMaskedPixels(gray, mask, [val](l_uint32 *line, int, int x) { SET_DATA_BYTE(line, x, val); });
+}
+
+void combineMasked(Pix *gray, Pix *source, Pix *mask)
+{
+    if (!gray || !source || !mask || pixGetDepth(gray) != 8 || pixGetDepth(source) != 8 || pixGetColormap(gray)
+        || pixGetColormap(source) || pixGetDepth(mask) != 1 || pixGetWidth(gray) != pixGetWidth(source)
+        || pixGetHeight(gray) != pixGetHeight(source)) {
+        pixCombineMasked(gray, source, mask);
+        return;
+    }
+    const int wpls = pixGetWpl(source);
+    const l_uint32 *datas = pixGetData(source);
+    forMaskedPixels(gray, mask, [wpls, datas](l_uint32 *line, int y, int x) {
+        SET_DATA_BYTE(line, x, GET_DATA_BYTE(datas + size_t(y) * wpls, x));
+    });
+}
+
 void stretchToWhite(Pix *gray, int maxval)
 {
     if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray))

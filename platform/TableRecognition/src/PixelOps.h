@@ -65,6 +65,13 @@ Pix *thresholdToBinary(Pix *gray, int thresh);
 // in bands of tile rows on the usable processors. A new picture.
 Pix *backgroundNorm(Pix *gray, int sx, int sy, int thresh, int mincount, int bgval, int smoothx, int smoothy);
 
+// pixSetMasked(gray, mask, val) of an 8 bpp picture and a 1 bpp mask, aligned at the top
+// left, val from 0 to 255: val where the mask is on. Only the mask's words holding ink
+// are visited.
+void setMasked(Pix *gray, Pix *mask, int val);
+// pixCombineMasked(gray, source, mask) of two 8 bpp pictures of one size and a 1 bpp
+// mask: the source's grey where the mask is on, visited as setMasked does.
+void combineMasked(Pix *gray, Pix *source, Pix *mask);
 // pixGammaTRC(gray, gray, 1.0, 0, maxval) in place: levels stretched so that maxval
 // and lighter become white.
 void stretchToWhite(Pix *gray, int maxval);

@@ -254,7 +254,7 @@ RuleSet findRules(Pix *gray, double g, int threshold, int paper, const LayoutTun
         PixPtr lines(pixOr(nullptr, hb.get(), vb.get()));
         PixPtr grown(dilateBrick(nullptr, lines.get(), 3, 3));
         pixSubtract(bin.get(), bin.get(), grown.get());
-        pixSetMasked(gray, grown.get(), 255);
+        setMasked(gray, grown.get(), 255);
     }
 
     const double tol = positionTolerance(g, t);

@@ -77,6 +77,7 @@ private slots:
     void rankGreyMatches();
     void greyDilationMatches();
     void greyDilationWithinBoxesMatches();
+    void maskedPaintMatches();
     void stretchToWhiteMatches();
     void thresholdMatches();
     void greyScalingMatches();
@@ -262,6 +263,28 @@ void TstPixelOps::greyDilationWithinBoxesMatches()
                     QVERIFY2(want == have, qPrintable(QString("size %1 at %2,%3").arg(size).arg(x).arg(y)));
                 }
             }
+        }
+    }
+}
+
+void TstPixelOps::maskedPaintMatches()
+{
+    // Widths around whole words; the masks carry ink in their padding bits, and one is
+    // smaller than the picture.
+    for (const auto &[w, h] : {std::pair<int, int>{31, 9}, {32, 7}, {97, 40}}) {
+        const PixPtr grey = randomGrey(w, h, quint32(w));
+        const PixPtr source = randomGrey(w, h, quint32(w + 1));
+        for (const PixPtr &mask : {randomBinary(w, h, 0.3, quint32(w + 2)), randomBinary(w - 5, h - 3, 0.5, quint32(w))}) {
+            PixPtr expected(pixCopy(nullptr, grey.get())), got(pixCopy(nullptr, grey.get()));
+            pixSetMasked(expected.get(), mask.get(), 255);
+            setMasked(got.get(), mask.get(), 255);
+            QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("set %1x%2").arg(w).arg(h)));
+            if (pixGetWidth(mask.get()) != w)
+                continue;
+            PixPtr combined(pixCopy(nullptr, grey.get())), ours(pixCopy(nullptr, grey.get()));
+            pixCombineMasked(combined.get(), source.get(), mask.get());
+            combineMasked(ours.get(), source.get(), mask.get());
+            QVERIFY2(samePixels(combined.get(), ours.get()), qPrintable(QString("combine %1x%2").arg(w).arg(h)));
         }
     }
 }
