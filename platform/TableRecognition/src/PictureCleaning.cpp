@@ -83,6 +83,13 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
     PixPtr around(dilateGreyWithin(gray, reach, reach, candidates, 1));
     if (!around)
         return 0;
+    if (shadeBelow > 0) {
+        PixPtr shaded(thresholdToBinary(around.get(), shadeBelow));
+        pixAnd(noise.get(), noise.get(), shaded.get());
+        candidates = componentBoxes(noise.get());
+        if (candidates.empty())
+            return 0;
+    }
     // Dots typed in a row (a leader) are of one size on one level, however far from
     // letters; noise is not so regular. Their neighbours may be any dot up to a period's size.
     std::vector<LayoutBox> dots;
@@ -94,13 +101,6 @@ int removeSpecksAt(Pix *gray, int level, int shadeBelow, double g, double pixelS
         }
     }
     std::sort(dots.begin(), dots.end(), [](const LayoutBox &a, const LayoutBox &b) { return a.x0 < b.x0; });
-    if (shadeBelow > 0) {
-        PixPtr shaded(thresholdToBinary(around.get(), shadeBelow));
-        pixAnd(noise.get(), noise.get(), shaded.get());
-        candidates = componentBoxes(noise.get());
-        if (candidates.empty())
-            return 0;
-    }
     const double gap = kLayoutTuning.dotRowGap * g;
     const double levelTol = std::max(1.0, kLayoutTuning.dotRowLevel * g);
     // A typed dot is at least a period's size (kLayoutTuning.minGlyphSize).
