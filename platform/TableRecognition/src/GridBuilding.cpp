@@ -88,6 +88,50 @@ bool strokeInWord(const Rule &r, const std::vector<Band> &bands, const std::vect
     return !r.spans.empty();
 }
 
+// Words of the lines: glyphs of a phrase a letter gap apart that overlap in height (the
+// lines of a heading stacked in one phrase stay apart); a word no taller than a line
+// places its glyphs at its middle.
+void placeWords(const std::vector<Band> &bands, const std::vector<LayoutBox> &glyphs, double g,
+                const LayoutTuning &t, std::vector<int> &rowY)
+{
+    for (const Band &band : bands) {
+        for (const Phrase &p : band.phrases) {
+            const size_t n = p.glyphs.size();
+            std::vector<int> parent(n);
+            std::iota(parent.begin(), parent.end(), 0);
+            for (size_t a = 0; a < n; ++a) {
+                const LayoutBox &ga = glyphs[size_t(p.glyphs[a])];
+                // The phrase's glyphs run left to right: later ones lie farther off.
+                for (size_t b = a + 1; b < n && glyphs[size_t(p.glyphs[b])].x0 - ga.x1 <= t.minWordGap * g; ++b) {
+                    const LayoutBox &gb = glyphs[size_t(p.glyphs[b])];
+                    const int gapX = std::max(ga.x0, gb.x0) - std::min(ga.x1, gb.x1);
+                    const int overlapY = std::min(ga.y1, gb.y1) - std::max(ga.y0, gb.y0);
+                    if (gapX <= t.minWordGap * g && overlapY > 0) {
+                        const int ra = findRoot(parent, int(a)), rb = findRoot(parent, int(b));
+                        parent[std::max(ra, rb)] = std::min(ra, rb);
+                    }
+                }
+            }
+            std::vector<LayoutBox> words(n);
+            std::vector<bool> seen(n, false);
+            for (size_t a = 0; a < n; ++a) {
+                const size_t r = size_t(findRoot(parent, int(a)));
+                const LayoutBox &ga = glyphs[size_t(p.glyphs[a])];
+                LayoutBox &w = words[r];
+                w = seen[r] ? LayoutBox{std::min(w.x0, ga.x0), std::min(w.y0, ga.y0), std::max(w.x1, ga.x1),
+                                        std::max(w.y1, ga.y1)}
+                            : ga;
+                seen[r] = true;
+            }
+            for (size_t a = 0; a < n; ++a) {
+                const LayoutBox &w = words[size_t(findRoot(parent, int(a)))];
+                if (w.height() <= t.maxLineGlyphHeight * g)
+                    rowY[size_t(p.glyphs[a])] = w.cy();
+            }
+        }
+    }
+}
+
 } // namespace
 
 Columns findColumns(const RuleSet &rules, TextLines &lines, const std::vector<LayoutBox> &glyphs,
@@ -475,10 +519,18 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
     // Where a drawn line is missing, two neighbours are one cell unless each holds
     // text of its own and no text runs over the boundary (a line left out by the
     // drawing, not a merge).
+    // The height a glyph is placed in a row by: its own middle, or, without drawn rows, the
+    // middle of its word, so that a row boundary under headings beside a line (a group
+    // heading's line) does not cut a word of it in two.
+    std::vector<int> rowY(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        rowY[i] = glyphs[i].cy();
+    if (!result.rowsRuled)
+        placeWords(bands, glyphs, g, t, rowY);
     std::vector<int> textIn(nRows * nCols, 0);
     for (size_t i = 0; i < glyphs.size(); ++i) {
         if (!dropped[i] && glyphs[i].height() >= t.markHeight * g)
-            ++textIn[rowOf(glyphs[i].cy()) * nCols + colOf(glyphs[i].cx())];
+            ++textIn[rowOf(rowY[i]) * nCols + colOf(glyphs[i].cx())];
     }
     auto straddles = [&](bool horizontalEdge, int edge, int a, int b) {
         for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -528,7 +580,7 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
         for (size_t i = 0; i < glyphs.size(); ++i) {
             if (dropped[i] || glyphs[i].height() < t.markHeight * g)
                 continue;
-            const int k = rowOf(glyphs[i].cy()) * nCols + colOf(glyphs[i].cx());
+            const int k = rowOf(rowY[i]) * nCols + colOf(glyphs[i].cx());
             top[k] = std::min(top[k], glyphs[i].y0);
             bottom[k] = std::max(bottom[k], glyphs[i].y1);
         }
@@ -615,7 +667,7 @@ TableLayoutResult buildGrid(const RuleSet &rules, const TextLines &textLines, co
         const LayoutBox &b = glyphs[i];
         if (b.height() > t.maxLineGlyphHeight * g && b.width() < t.maxRuleBitWidth * g)
             continue; // stray bits of a rule
-        const int root = findRoot(parent, rowOf(b.cy()) * nCols + colOf(b.cx()));
+        const int root = findRoot(parent, rowOf(rowY[i]) * nCols + colOf(b.cx()));
         cellGlyphs[root].push_back(int(i));
     }
 

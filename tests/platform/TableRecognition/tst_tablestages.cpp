@@ -175,6 +175,7 @@ private slots:
     void gridFromWhitespace();
     void undrawnRowsInRuledColumns();
     void bodyDecidesColumnsUnderWideHeading();
+    void lineUnderGroupHeadingKeepsWordsBesideWhole();
 
     void continuationLines_data();
     void continuationLines();
@@ -811,6 +812,61 @@ void TstTableStages::bodyDecidesColumnsUnderWideHeading()
     QCOMPARE(grid.cols, 3);
     QCOMPARE(grid.rows, 7);
     QCOMPARE(grid.cells.front().colSpan, 3);
+}
+
+void TstTableStages::lineUnderGroupHeadingKeepsWordsBesideWhole()
+{
+    // A group heading underlined over two columns; the heading beside it, set lower, reaches
+    // over the line's height. The line parts the header's rows, but each word of the heading
+    // beside it lies whole in one row.
+    QImage image(960, 420, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(28);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QFontMetrics fm(font);
+    const int lineY = 78;
+    p.drawText(QRect(420, 30, 460, 40), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Housing units"));
+    p.fillRect(420, lineY, 460, 3, Qt::black);
+    // "Total", set larger and lower, has the line's height between the middles of its
+    // capital and of its small letters.
+    QFont large(font);
+    large.setPixelSize(40);
+    const QFontMetrics lm(large);
+    const int totalBase = lineY + 2 + (lm.capHeight() + lm.xHeight()) / 4;
+    p.setFont(large);
+    p.drawText(200, totalBase, QStringLiteral("Total"));
+    p.setFont(font);
+    p.drawText(40, 130, QStringLiteral("Group"));
+    p.drawText(200, 130, QStringLiteral("units"));
+    p.drawText(440, 130, QStringLiteral("no."));
+    p.drawText(700, 130, QStringLiteral("(%)"));
+    const char *body[][4] = {{"Male", "61,206", "2,862", "4.7"}, {"Female", "49,486", "2,909", "5.9"},
+                             {"Young", "12,345", "1,001", "3.2"}, {"Old", "23,456", "1,002", "4.1"}};
+    for (int r = 0; r < 4; ++r) {
+        const int y = 190 + 50 * r;
+        p.drawText(40, y, body[r][0]);
+        p.drawText(200, y, body[r][1]);
+        p.drawText(440, y, body[r][2]);
+        p.drawText(700, y, body[r][3]);
+    }
+    p.end();
+    PixPtr gray = toPix(image);
+    const TableLayoutResult grid = TableLayout().analyse(gray.get(), glyphHeightOf(gray.get()));
+    const int wordTop = totalBase - lm.capHeight(), wordBottom = totalBase;
+    int holders = 0;
+    for (const LayoutCell &c : grid.cells) {
+        for (const LayoutBox &l : c.lines) {
+            if (l.x0 < 200 + lm.horizontalAdvance(QStringLiteral("Total")) && l.x1 > 200 && l.y1 > wordTop && l.y0 < wordBottom) {
+                ++holders;
+                QVERIFY(l.y0 <= wordTop + 2 && l.y1 >= wordBottom - 2);
+            }
+        }
+    }
+    QCOMPARE(holders, 1);
 }
 
 void TstTableStages::continuationLines_data()
