@@ -20,6 +20,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,24 @@ QStringList helperArguments(const QStringList &languages, const OrbOCRSettings &
     args << QStringLiteral("--low-confidence") << QString::number(settings.lowConfidence);
     args << QStringLiteral("--job-on-input");
     return args;
+}
+
+// Where results are written when the settings name no folder: a folder of this user's
+// own in the temporary folder. Every save of a workbook looks through its folder for
+// stale temporaries, and the shared temporary folder may hold thousands of files.
+QString defaultResultFolder()
+{
+    const QString shared = QDir::tempPath();
+    const QString own = shared + QStringLiteral("/gridlift-results-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(own);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return shared;
+    // Only a real folder of this user's that nobody else may enter.
+    struct stat info;
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 077) == 0)
+        return own;
+    return shared;
 }
 
 void closeDescriptor(int *fd)
@@ -297,7 +316,7 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
         sink.failed(QString::fromLatin1(kUnreadable));
         return;
     }
-    const QString folder = settings.resultFolder.isEmpty() ? QDir::tempPath() : settings.resultFolder;
+    const QString folder = settings.resultFolder.isEmpty() ? defaultResultFolder() : settings.resultFolder;
     const QString result = QDir(folder).absoluteFilePath(
         QStringLiteral("gridlift-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx"));
     const QString part = result + QStringLiteral(".part");
