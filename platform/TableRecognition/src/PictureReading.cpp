@@ -48,7 +48,7 @@ void routeErrors(jpeg_decompress_struct &info, JpegError &error)
 }
 
 // Rows of blocks per band below which decoding in bands does not pay.
-constexpr int MinBandBlockRows = 16;
+constexpr int MinBandBlockRows = 8;
 
 struct FileCloser {
     void operator()(FILE *f) const { std::fclose(f); }

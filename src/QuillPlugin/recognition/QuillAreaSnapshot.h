@@ -67,7 +67,7 @@ public:
     // decode it in stripes too.
     static bool savePicture(const QImage &picture, const QString &path,
                             const gridlift::PictureNotes &notes = gridlift::PictureNotes());
-    static constexpr int MinJpegStripeRows = 512;
+    static constexpr int MinJpegStripeRows = 128;
     // Stripes are a multiple of eight rows of 16-pixel blocks (sixteen of 8-pixel grey
     // ones), so the restart markers' numbers (0 to 7) run on from one stripe to the next.
     static constexpr int JpegStripeRowMultiple = 128;
