@@ -65,22 +65,29 @@ QStringList helperArguments(const QStringList &languages, const OrbOCRSettings &
     return args;
 }
 
+// A memory-backed folder, where the system has one.
+const char kSharedMemoryFolder[] = "/dev/shm";
+
 // Where results are written when the settings name no folder: a folder of this user's
-// own in the temporary folder. Every save of a workbook looks through its folder for
-// stale temporaries, and the shared temporary folder may hold thousands of files.
+// own in the memory-backed folder, or else in the temporary folder. Every save of a
+// workbook looks through its folder for stale temporaries, and the shared temporary
+// folder may hold thousands of files; the result is saved twice (recognised, then
+// normalised) before it is filed, each save syncing it to the disk, which in memory
+// waits for nothing.
 QString defaultResultFolder()
 {
-    const QString shared = QDir::tempPath();
+    const QFileInfo memory(QString::fromLatin1(kSharedMemoryFolder));
+    const QString shared = memory.isDir() && memory.isWritable() ? memory.absoluteFilePath() : QDir::tempPath();
     const QString own = shared + QStringLiteral("/gridlift-results-%1").arg(::getuid());
     const QByteArray path = QFile::encodeName(own);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return shared;
+        return QDir::tempPath();
     // Only a real folder of this user's that nobody else may enter.
     struct stat info;
     if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
         && (info.st_mode & 077) == 0)
         return own;
-    return shared;
+    return QDir::tempPath();
 }
 
 void closeDescriptor(int *fd)
