@@ -23,6 +23,8 @@ namespace {
 constexpr double kFloatBinLimit = 16777216.0;
 // Fewest picture rows of an enlargement or a background flattening worth a thread of their own.
 constexpr int kMinScaleBandRows = 256;
+// The picture size from which a background map's tiles are measured on several processors.
+constexpr double kThreadedBackgroundPixels = 2e6;
 
 // Pixels per block of a histogram's rows, and the picture size from which the blocks
 // are tallied on several processors (below it the threads cost more than they save).
@@ -1047,12 +1049,71 @@ Pix *scaleGrey(Pix *gray, float scale, int threads)
     return out;
 }
 
+Pix *backgroundGreyMap(Pix *gray, int sx, int sy, int thresh, int mincount)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || sx < 4 || sy < 4 || mincount > sx * sy) {
+        Pix *map = nullptr;
+        pixGetBackgroundGrayMap(gray, nullptr, sx, sy, thresh, mincount, &map);
+        return map;
+    }
+    // The ink, and what lies within three pixels of it, counts for no tile's paper.
+    PixPtr binary(thresholdToBinary(gray, thresh));
+    PixPtr ink(binary ? dilateBrick(nullptr, binary.get(), 7, 7) : nullptr);
+    if (!ink)
+        return nullptr;
+    binary.reset();
+    const int w = pixGetWidth(gray), h = pixGetHeight(gray);
+    PixPtr map(pixCreate((w + sx - 1) / sx, (h + sy - 1) / sy, 8));
+    if (!map)
+        return nullptr;
+    // Only whole tiles are measured; the map's holes are filled after.
+    const int nx = w / sx, ny = h / sy;
+    const int wpls = pixGetWpl(gray), wplf = pixGetWpl(ink.get()), wpld = pixGetWpl(map.get());
+    const l_uint32 *datas = pixGetData(gray);
+    const l_uint32 *dataf = pixGetData(ink.get());
+    l_uint32 *datad = pixGetData(map.get());
+    // A row of tiles a row of pixels at a time: each tile's paper summed and counted
+    // (whole numbers, so in any order), then its mean where it has enough paper.
+    auto tileRows = [&](int first, int end) {
+        std::vector<l_int32> sums(static_cast<size_t>(nx)), counts(static_cast<size_t>(nx));
+        for (int i = first; i < end; ++i) {
+            std::fill(sums.begin(), sums.end(), 0);
+            std::fill(counts.begin(), counts.end(), 0);
+            for (int k = 0; k < sy; ++k) {
+                const l_uint32 *line = datas + size_t(sy * i + k) * wpls;
+                const l_uint32 *linef = dataf + size_t(sy * i + k) * wplf;
+                for (int j = 0; j < nx; ++j) {
+                    l_int32 sum = 0, count = 0;
+                    for (int x = j * sx; x < (j + 1) * sx; ++x) {
+                        if (!GET_DATA_BIT(linef, x)) {
+                            sum += l_int32(GET_DATA_BYTE(line, x));
+                            ++count;
+                        }
+                    }
+                    sums[size_t(j)] += sum;
+                    counts[size_t(j)] += count;
+                }
+            }
+            l_uint32 *lined = datad + size_t(i) * wpld;
+            for (int j = 0; j < nx; ++j) {
+                if (counts[size_t(j)] >= mincount)
+                    SET_DATA_BYTE(lined, j, l_uint32(sums[size_t(j)] / counts[size_t(j)]));
+            }
+        }
+    };
+    const int threads = double(w) * h >= kThreadedBackgroundPixels ? usableProcessors() : 1;
+    inBlocks(ny, std::max(1, kMinScaleBandRows / sy), threads, tileRows);
+    if (pixFillMapHoles(map.get(), nx, ny, L_FILL_BLACK) != 0)
+        return nullptr;
+    pixCopyResolution(map.get(), gray);
+    return map.release();
+}
+
 Pix *backgroundNorm(Pix *gray, int sx, int sy, int thresh, int mincount, int bgval, int smoothx, int smoothy)
 {
     if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || sx < 4 || sy < 4 || mincount > sx * sy)
         return pixBackgroundNorm(gray, nullptr, nullptr, sx, sy, thresh, mincount, bgval, smoothx, smoothy);
-    Pix *map = nullptr;
-    pixGetBackgroundGrayMap(gray, nullptr, sx, sy, thresh, mincount, &map);
+    Pix *map = backgroundGreyMap(gray, sx, sy, thresh, mincount);
     if (!map)
         return pixCopy(nullptr, gray);
     PixPtr owned(map);
