@@ -97,6 +97,7 @@ void TstPixelOps::brickMorphologyMatches_data()
     QTest::newRow("word and a bit") << 33 << 31 << 0.6;
     QTest::newRow("wide sparse") << 301 << 97 << 0.1;
     QTest::newRow("wide dense") << 257 << 120 << 0.8;
+    QTest::newRow("large, in bands") << 2049 << 1001 << 0.3;
 }
 
 void TstPixelOps::brickMorphologyMatches()
