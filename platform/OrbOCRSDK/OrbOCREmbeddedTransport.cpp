@@ -11,15 +11,20 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +63,31 @@ QStringList helperArguments(const QStringList &languages, const OrbOCRSettings &
     args << QStringLiteral("--low-confidence") << QString::number(settings.lowConfidence);
     args << QStringLiteral("--job-on-input");
     return args;
+}
+
+// A memory-backed folder, where the system has one.
+const char kSharedMemoryFolder[] = "/dev/shm";
+
+// Where results are written when the settings name no folder: a folder of this user's
+// own in the memory-backed folder, or else in the temporary folder. Every save of a
+// workbook looks through its folder for stale temporaries, and the shared temporary
+// folder may hold thousands of files; the result is saved twice (recognised, then
+// normalised) before it is filed, each save syncing it to the disk, which in memory
+// waits for nothing.
+QString defaultResultFolder()
+{
+    const QFileInfo memory(QString::fromLatin1(kSharedMemoryFolder));
+    const QString shared = memory.isDir() && memory.isWritable() ? memory.absoluteFilePath() : QDir::tempPath();
+    const QString own = shared + QStringLiteral("/gridlift-results-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(own);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QDir::tempPath();
+    // Only a real folder of this user's that nobody else may enter.
+    struct stat info;
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 077) == 0)
+        return own;
+    return QDir::tempPath();
 }
 
 void closeDescriptor(int *fd)
@@ -238,6 +268,14 @@ public:
         m_pid = -1;
     }
 
+    // The process, left to end by itself; the helper no longer kills or reaps it.
+    pid_t release()
+    {
+        const pid_t pid = m_pid;
+        m_pid = -1;
+        return pid;
+    }
+
     bool endedCleanly() const { return m_pid < 0 && m_status >= 0 && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0; }
 
 private:
@@ -248,6 +286,71 @@ private:
     int m_output = -1;
     int m_status = -1;
     QByteArray m_buffer;
+};
+
+// Helpers that said "done" end by themselves, and the release of their memory takes
+// a while: they are reaped aside, the job is not held up by it. One that has not ended
+// within kEndWaitMs is killed, and so is any left when this process ends, so that none
+// outlives it.
+class EndingHelpers
+{
+public:
+    static EndingHelpers &instance()
+    {
+        // Never destroyed: a reaper may still run while the process ends.
+        static EndingHelpers *const ending = [] {
+            auto *created = new EndingHelpers;
+            std::atexit([] { instance().killAll(); });
+            return created;
+        }();
+        return *ending;
+    }
+
+    void reapAside(pid_t pid)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pids.push_back(pid);
+        }
+        std::thread([this, pid] { reap(pid); }).detach();
+    }
+
+private:
+    void reap(pid_t pid)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        // Waited for without reaping, so the number stays this process's until it is
+        // taken off the list: killAll never signals a number used again.
+        for (bool killed = false;;) {
+            siginfo_t info{};
+            const int r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if ((r == 0 && info.si_pid == pid) || (r < 0 && errno != EINTR))
+                break;
+            if (!killed && clock.elapsed() >= kEndWaitMs) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+            }
+            const timespec pause{0, 2 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    void killAll()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (pid_t pid : m_pids)
+            ::kill(pid, SIGKILL);
+        m_pids.clear();
+    }
+
+    std::mutex m_mutex;
+    std::vector<pid_t> m_pids;
 };
 
 // The helper started ahead of its job, if any.
@@ -297,7 +400,7 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
         sink.failed(QString::fromLatin1(kUnreadable));
         return;
     }
-    const QString folder = settings.resultFolder.isEmpty() ? QDir::tempPath() : settings.resultFolder;
+    const QString folder = settings.resultFolder.isEmpty() ? defaultResultFolder() : settings.resultFolder;
     const QString result = QDir(folder).absoluteFilePath(
         QStringLiteral("gridlift-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx"));
     const QString part = result + QStringLiteral(".part");
@@ -365,12 +468,11 @@ void OrbOCREmbeddedTransport::run(const OrbOCRJob &job, const OrbOCRSettings &se
         }
         // The helper writes the workbook aside and renames it before it says "done", and
         // only ends after that: the result goes out at once, and the helper's end (the
-        // release of its memory) is awaited while the receiver files it.
+        // release of its memory) is awaited aside.
         if (!donePath.isEmpty() && errorMessage.isEmpty() && QFileInfo::exists(result)) {
             gridlift::traceStage("recognizer-done");
             sink.recognised(result);
-            if (!helper->waitEnded(kEndWaitMs))
-                helper->kill();
+            EndingHelpers::instance().reapAside(helper->release());
             gridlift::traceStage("recognizer-ended");
             return;
         }

@@ -13,7 +13,7 @@ struct ORBOCRSDK_EXPORT OrbOCRSettings {
     };
 
     QString recognizerProgram;      // empty: "gridlift-recognizer" in the program folder
-    QString resultFolder;           // empty: the temporary folder
+    QString resultFolder;           // empty: the user's own folder in memory (or the temporary folder)
     bool highlightLowConfidence = true;
     double lowConfidence = 0.60;    // 0..1
     int threads = 0;                // OCR threads; 0 = one per core, at most 4

@@ -48,7 +48,7 @@ void routeErrors(jpeg_decompress_struct &info, JpegError &error)
 }
 
 // Rows of blocks per band below which decoding in bands does not pay.
-constexpr int MinBandBlockRows = 16;
+constexpr int MinBandBlockRows = 8;
 
 struct FileCloser {
     void operator()(FILE *f) const { std::fclose(f); }
@@ -164,8 +164,8 @@ PixPtr readColourJpegAsGrey(const std::string &path)
     return std::move(r->grey);
 }
 
-// Where the rows of blocks of a baseline colour JPEG lie in the file, for decoding it in
-// bands: only when a restart marker follows every row of blocks.
+// Where the rows of blocks of a baseline colour or grey JPEG lie in the file, for decoding
+// it in bands: only when a restart marker follows every row of blocks.
 struct BlockRows {
     size_t heightAt = 0;  // the frame header's height
     size_t dataStart = 0; // the compressed data, after the scan header
@@ -189,7 +189,10 @@ bool findBlockRows(const std::string &bytes, BlockRows *out)
             return false;
         if (marker == 0xC0 && length >= 8) {
             const int components = int(at(i + 9));
-            if (components != 3 || length < size_t(8 + 3 * components))
+            if ((components != 3 && components != 1) || length < size_t(8 + 3 * components))
+                return false;
+            // A grey picture's blocks are 8 pixels square.
+            if (components == 1 && at(i + 11) != 0x11)
                 return false;
             baseline = true;
             out->heightAt = i + 5;
@@ -262,7 +265,8 @@ struct BandReading {
 // Rows of blocks [first, last) into their rows of grey. The band is decoded as a picture
 // of its own with one row of blocks more on either side, so that the colour, which is
 // stored at half the resolution, is interpolated from the same neighbours as in the
-// whole picture; those extra rows are dropped.
+// whole picture; those extra rows are dropped. A grey picture comes out with its grey
+// in all three channels, which greyRow gives back unchanged.
 void decodeBand(const std::string *file, const BlockRows *rows, int first, int last, Pix *grey, bool *ok)
 {
     auto band = std::make_unique<BandReading>();
@@ -344,6 +348,7 @@ PixPtr readInBands(const std::string &bytes, const BlockRows &rows, int width, i
 // width and its resolution. False when the header cannot be read.
 struct JpegHeader {
     bool colour = false;
+    bool grey = false;
     int width = 0;
     int densityUnit = 0;
     int xDensity = 0;
@@ -364,6 +369,7 @@ bool readJpegHeader(const std::string &bytes, JpegHeader *header)
     jpeg_mem_src(&r->info, reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&r->info, TRUE);
     header->colour = r->info.num_components == 3 && r->info.jpeg_color_space == JCS_YCbCr;
+    header->grey = r->info.num_components == 1 && r->info.jpeg_color_space == JCS_GRAYSCALE;
     header->width = int(r->info.image_width);
     header->densityUnit = r->info.density_unit;
     header->xDensity = r->info.X_density;
@@ -372,10 +378,11 @@ bool readJpegHeader(const std::string &bytes, JpegHeader *header)
     return true;
 }
 
-// A colour JPEG with a restart marker after every row of blocks (what the converter
-// writes for a large area), decoded in bands on the usable processors: the pixels of
-// readColourJpegAsGrey. Null when the file is not such a JPEG or holds too few rows.
-PixPtr readColourJpegInBands(const std::string &path, int bands)
+// A colour or grey JPEG with a restart marker after every row of blocks (what the
+// converter writes for a large area), decoded in bands on the usable processors: the
+// pixels of readColourJpegAsGrey, or of the general road for grey. Null when the file is
+// not such a JPEG or holds too few rows.
+PixPtr readJpegInBands(const std::string &path, int bands)
 {
     if (bands < 2)
         return nullptr;
@@ -394,7 +401,7 @@ PixPtr readColourJpegInBands(const std::string &path, int bands)
         return nullptr;
     JpegHeader header;
     BlockRows rows;
-    if (!readJpegHeader(bytes, &header) || !header.colour || !findBlockRows(bytes, &rows))
+    if (!readJpegHeader(bytes, &header) || !(header.colour || header.grey) || !findBlockRows(bytes, &rows))
         return nullptr;
     bands = std::min(bands, rows.count / MinBandBlockRows);
     if (bands < 2)
@@ -424,7 +431,7 @@ PixPtr readGreyPictureGenerally(const std::string &path)
 
 PixPtr readGreyPicture(const std::string &path, int bands)
 {
-    if (PixPtr grey = readColourJpegInBands(path, bands > 0 ? bands : usableProcessors()))
+    if (PixPtr grey = readJpegInBands(path, bands > 0 ? bands : usableProcessors()))
         return grey;
     if (PixPtr grey = readColourJpegAsGrey(path))
         return grey;

@@ -23,6 +23,8 @@ namespace {
 constexpr double kFloatBinLimit = 16777216.0;
 // Fewest picture rows of an enlargement or a background flattening worth a thread of their own.
 constexpr int kMinScaleBandRows = 256;
+// The picture size from which a background map's tiles are measured on several processors.
+constexpr double kThreadedBackgroundPixels = 2e6;
 
 // Pixels per block of a histogram's rows, and the picture size from which the blocks
 // are tallied on several processors (below it the threads cost more than they save).
@@ -52,6 +54,11 @@ void inBlocks(int count, int block, int threads, const Work &work)
 
 // Rows per block of the reductions' threads.
 constexpr int kRowsPerBlock = 64;
+// The picture size from which a brick's passes run on several processors, and the
+// fewest words of a column stripe of an upright pass: stripes of a few cache lines, so
+// that neighbouring stripes seldom write to the same line.
+constexpr double kThreadedMorphologyPixels = 2e6;
+constexpr int kMinStripeWords = 32;
 
 // The bits of the last word of a 1 bpp row that lie inside the picture.
 uint32_t lastWordMask(int w)
@@ -101,37 +108,40 @@ int passLag(Pass pass, int size)
     return pass == Pass::Erode ? origin : size - 1 - origin;
 }
 
-void horizontalPass(Pass pass, const uint32_t *src, uint32_t *dst, int w, int h, int wpl, int size)
+void horizontalPass(Pass pass, const uint32_t *src, uint32_t *dst, int w, int h, int wpl, int size, int threads)
 {
     const int lag = passLag(pass, size);
     const int margin = (size + 31) / 32 + 1; // words of paper on either side
     const int words = wpl + 2 * margin;
     const uint32_t mask = lastWordMask(w);
     const int used = (w + 31) / 32;
-    std::vector<uint32_t> row(size_t(words) + 1);
-    for (int y = 0; y < h; ++y) {
-        std::fill(row.begin(), row.end(), 0u);
-        const uint32_t *in = src + size_t(y) * wpl;
-        std::memcpy(row.data() + margin, in, size_t(used) * sizeof(uint32_t));
-        row[margin + used - 1] &= mask;
-        runAlongRow(pass, row.data(), words, size);
-        // out bit x = row bit (32 * margin + x - lag)
-        const int offset = 32 * margin - lag;
-        const int q = offset >> 5;
-        const int r = offset & 31;
-        uint32_t *out = dst + size_t(y) * wpl;
-        for (int i = 0; i < used; ++i) {
-            const uint32_t hi = row[i + q];
-            const uint32_t lo = row[i + q + 1];
-            out[i] = r == 0 ? hi : (hi << r) | (lo >> (32 - r));
+    // Rows are independent: blocks of them on the usable processors.
+    inBlocks(h, kRowsPerBlock, threads, [&](int firstRow, int lastRow) {
+        std::vector<uint32_t> row(size_t(words) + 1);
+        for (int y = firstRow; y < lastRow; ++y) {
+            std::fill(row.begin(), row.end(), 0u);
+            const uint32_t *in = src + size_t(y) * wpl;
+            std::memcpy(row.data() + margin, in, size_t(used) * sizeof(uint32_t));
+            row[margin + used - 1] &= mask;
+            runAlongRow(pass, row.data(), words, size);
+            // out bit x = row bit (32 * margin + x - lag)
+            const int offset = 32 * margin - lag;
+            const int q = offset >> 5;
+            const int r = offset & 31;
+            uint32_t *out = dst + size_t(y) * wpl;
+            for (int i = 0; i < used; ++i) {
+                const uint32_t hi = row[i + q];
+                const uint32_t lo = row[i + q + 1];
+                out[i] = r == 0 ? hi : (hi << r) | (lo >> (32 - r));
+            }
+            out[used - 1] &= mask;
+            for (int i = used; i < wpl; ++i)
+                out[i] = 0;
         }
-        out[used - 1] &= mask;
-        for (int i = used; i < wpl; ++i)
-            out[i] = 0;
-    }
+    });
 }
 
-void verticalPass(Pass pass, const uint32_t *src, uint32_t *dst, int w, int h, int wpl, int size)
+void verticalPass(Pass pass, const uint32_t *src, uint32_t *dst, int w, int h, int wpl, int size, int threads)
 {
     const int lag = passLag(pass, size);
     const int used = (w + 31) / 32;
@@ -145,30 +155,35 @@ void verticalPass(Pass pass, const uint32_t *src, uint32_t *dst, int w, int h, i
         std::memcpy(b, src + size_t(y) * wpl, size_t(used) * sizeof(uint32_t));
         b[used - 1] &= mask;
     }
-    auto step = [&](int shift) {
-        for (int r = 0; r < rows; ++r) {
-            uint32_t *a = buf.data() + size_t(r) * wpl;
-            if (r + shift < rows) {
-                const uint32_t *b = a + size_t(shift) * wpl;
-                if (pass == Pass::Erode) {
-                    for (int i = 0; i < used; ++i)
-                        a[i] &= b[i];
-                } else {
-                    for (int i = 0; i < used; ++i)
-                        a[i] |= b[i];
+    // Columns of words are independent: the doubling steps run on stripes of them on the
+    // usable processors, each stripe through all its steps.
+    const int stripeWords = std::max(kMinStripeWords, (used + threads - 1) / threads);
+    inBlocks(used, stripeWords, threads, [&](int firstWord, int lastWord) {
+        auto step = [&](int shift) {
+            for (int r = 0; r < rows; ++r) {
+                uint32_t *a = buf.data() + size_t(r) * wpl;
+                if (r + shift < rows) {
+                    const uint32_t *b = a + size_t(shift) * wpl;
+                    if (pass == Pass::Erode) {
+                        for (int i = firstWord; i < lastWord; ++i)
+                            a[i] &= b[i];
+                    } else {
+                        for (int i = firstWord; i < lastWord; ++i)
+                            a[i] |= b[i];
+                    }
+                } else if (pass == Pass::Erode) {
+                    std::fill(a + firstWord, a + lastWord, 0u);
                 }
-            } else if (pass == Pass::Erode) {
-                std::fill(a, a + used, 0u);
             }
+        };
+        int covered = 1;
+        while (2 * covered <= size) {
+            step(covered);
+            covered *= 2;
         }
-    };
-    int covered = 1;
-    while (2 * covered <= size) {
-        step(covered);
-        covered *= 2;
-    }
-    if (covered < size)
-        step(size - covered);
+        if (covered < size)
+            step(size - covered);
+    });
     for (int y = 0; y < h; ++y) {
         uint32_t *out = dst + size_t(y) * wpl;
         std::memcpy(out, buf.data() + size_t(y) * wpl, size_t(used) * sizeof(uint32_t));
@@ -198,14 +213,15 @@ Pix *runPasses(Pix *pixd, Pix *pixs, const StraightPass *passes, int count)
     const int wpl = pixGetWpl(pixs);
     std::vector<uint32_t> a(size_t(wpl) * h), b(size_t(wpl) * h);
     std::memcpy(a.data(), pixGetData(pixs), a.size() * sizeof(uint32_t));
+    const int threads = double(w) * h >= kThreadedMorphologyPixels ? usableProcessors() : 1;
     for (int k = 0; k < count; ++k) {
         const StraightPass &p = passes[k];
         if (p.size <= 1)
             continue;
         if (p.horizontal)
-            horizontalPass(p.pass, a.data(), b.data(), w, h, wpl, p.size);
+            horizontalPass(p.pass, a.data(), b.data(), w, h, wpl, p.size, threads);
         else
-            verticalPass(p.pass, a.data(), b.data(), w, h, wpl, p.size);
+            verticalPass(p.pass, a.data(), b.data(), w, h, wpl, p.size, threads);
         a.swap(b);
     }
     if (!pixd)
@@ -1047,12 +1063,71 @@ Pix *scaleGrey(Pix *gray, float scale, int threads)
     return out;
 }
 
+Pix *backgroundGreyMap(Pix *gray, int sx, int sy, int thresh, int mincount)
+{
+    if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || sx < 4 || sy < 4 || mincount > sx * sy) {
+        Pix *map = nullptr;
+        pixGetBackgroundGrayMap(gray, nullptr, sx, sy, thresh, mincount, &map);
+        return map;
+    }
+    // The ink, and what lies within three pixels of it, counts for no tile's paper.
+    PixPtr binary(thresholdToBinary(gray, thresh));
+    PixPtr ink(binary ? dilateBrick(nullptr, binary.get(), 7, 7) : nullptr);
+    if (!ink)
+        return nullptr;
+    binary.reset();
+    const int w = pixGetWidth(gray), h = pixGetHeight(gray);
+    PixPtr map(pixCreate((w + sx - 1) / sx, (h + sy - 1) / sy, 8));
+    if (!map)
+        return nullptr;
+    // Only whole tiles are measured; the map's holes are filled after.
+    const int nx = w / sx, ny = h / sy;
+    const int wpls = pixGetWpl(gray), wplf = pixGetWpl(ink.get()), wpld = pixGetWpl(map.get());
+    const l_uint32 *datas = pixGetData(gray);
+    const l_uint32 *dataf = pixGetData(ink.get());
+    l_uint32 *datad = pixGetData(map.get());
+    // A row of tiles a row of pixels at a time: each tile's paper summed and counted
+    // (whole numbers, so in any order), then its mean where it has enough paper.
+    auto tileRows = [&](int first, int end) {
+        std::vector<l_int32> sums(static_cast<size_t>(nx)), counts(static_cast<size_t>(nx));
+        for (int i = first; i < end; ++i) {
+            std::fill(sums.begin(), sums.end(), 0);
+            std::fill(counts.begin(), counts.end(), 0);
+            for (int k = 0; k < sy; ++k) {
+                const l_uint32 *line = datas + size_t(sy * i + k) * wpls;
+                const l_uint32 *linef = dataf + size_t(sy * i + k) * wplf;
+                for (int j = 0; j < nx; ++j) {
+                    l_int32 sum = 0, count = 0;
+                    for (int x = j * sx; x < (j + 1) * sx; ++x) {
+                        if (!GET_DATA_BIT(linef, x)) {
+                            sum += l_int32(GET_DATA_BYTE(line, x));
+                            ++count;
+                        }
+                    }
+                    sums[size_t(j)] += sum;
+                    counts[size_t(j)] += count;
+                }
+            }
+            l_uint32 *lined = datad + size_t(i) * wpld;
+            for (int j = 0; j < nx; ++j) {
+                if (counts[size_t(j)] >= mincount)
+                    SET_DATA_BYTE(lined, j, l_uint32(sums[size_t(j)] / counts[size_t(j)]));
+            }
+        }
+    };
+    const int threads = double(w) * h >= kThreadedBackgroundPixels ? usableProcessors() : 1;
+    inBlocks(ny, std::max(1, kMinScaleBandRows / sy), threads, tileRows);
+    if (pixFillMapHoles(map.get(), nx, ny, L_FILL_BLACK) != 0)
+        return nullptr;
+    pixCopyResolution(map.get(), gray);
+    return map.release();
+}
+
 Pix *backgroundNorm(Pix *gray, int sx, int sy, int thresh, int mincount, int bgval, int smoothx, int smoothy)
 {
     if (!gray || pixGetDepth(gray) != 8 || pixGetColormap(gray) || sx < 4 || sy < 4 || mincount > sx * sy)
         return pixBackgroundNorm(gray, nullptr, nullptr, sx, sy, thresh, mincount, bgval, smoothx, smoothy);
-    Pix *map = nullptr;
-    pixGetBackgroundGrayMap(gray, nullptr, sx, sy, thresh, mincount, &map);
+    Pix *map = backgroundGreyMap(gray, sx, sy, thresh, mincount);
     if (!map)
         return pixCopy(nullptr, gray);
     PixPtr owned(map);

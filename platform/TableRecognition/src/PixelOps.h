@@ -61,9 +61,12 @@ Pix *scaleGrey(Pix *gray, float scale, int threads = 1);
 Pix *thresholdToBinary(Pix *gray, int thresh);
 
 // pixBackgroundNorm(gray, nullptr, nullptr, sx, sy, thresh, mincount, bgval, smoothx,
-// smoothy) of an 8 bpp picture: Leptonica's own background map, applied to the picture
-// in bands of tile rows on the usable processors. A new picture.
+// smoothy) of an 8 bpp picture: the background map of backgroundGreyMap, applied to the
+// picture in bands of tile rows on the usable processors. A new picture.
 Pix *backgroundNorm(Pix *gray, int sx, int sy, int thresh, int mincount, int bgval, int smoothx, int smoothy);
+// pixGetBackgroundGrayMap without an image mask, pixel for pixel, its tiles measured in
+// bands of tile rows on the usable processors: null where it makes no map.
+Pix *backgroundGreyMap(Pix *gray, int sx, int sy, int thresh, int mincount);
 
 // pixSetMasked(gray, mask, val) of an 8 bpp picture and a 1 bpp mask, aligned at the top
 // left, val from 0 to 255: val where the mask is on. Only the mask's words holding ink

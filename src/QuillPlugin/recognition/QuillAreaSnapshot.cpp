@@ -259,14 +259,31 @@ struct JpegWriting {
     bool created = false;
 };
 
-// The settings of the image plug-in's JPEG writer, for 32-bit rows: the same defaults,
-// quality 75 limited to baseline, and the density unit that states the resolution more exactly.
+// Pictures written from their own rows: 32-bit colour, or 8-bit grey.
+bool isGrey(const QImage &picture)
+{
+    return picture.format() == QImage::Format_Grayscale8;
+}
+
+bool writtenFromRows(const QImage &picture)
+{
+    return picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32 || isGrey(picture);
+}
+
+// The settings of the image plug-in's JPEG writer, for 32-bit or grey rows: the same
+// defaults, quality 75 limited to baseline, and the density unit that states the
+// resolution more exactly.
 void setUpCompression(jpeg_compress_struct *info, const QImage &picture, int rows)
 {
     info->image_width = JDIMENSION(picture.width());
     info->image_height = JDIMENSION(rows);
-    info->input_components = 4;
-    info->in_color_space = JCS_EXT_BGRX; // QRgb in memory, alpha ignored
+    if (isGrey(picture)) {
+        info->input_components = 1;
+        info->in_color_space = JCS_GRAYSCALE;
+    } else {
+        info->input_components = 4;
+        info->in_color_space = JCS_EXT_BGRX; // QRgb in memory, alpha ignored
+    }
     jpeg_set_defaults(info);
     const double x = picture.dotsPerMeterX(), y = picture.dotsPerMeterY();
     const double diffInch = std::abs(x * 2.54 / 100.0 - qRound(x * 2.54 / 100.0))
@@ -421,7 +438,8 @@ bool writeJpegInStripes(const QImage &picture, const QString &path, const std::v
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     bool written = true;
-    const int rowsOfBlocks = perStripe * blockRows / 16; // restarts per stripe (16-row blocks, 4:2:0)
+    // Restarts per stripe: rows of 16-pixel blocks in colour (4:2:0), of 8-pixel ones in grey.
+    const int rowsOfBlocks = perStripe * blockRows / (isGrey(picture) ? 8 : 16);
     for (size_t k = 0; k < parts.size() && written; ++k) {
         Stripe &part = *parts[k];
         size_t heightAt = 0;
@@ -471,8 +489,7 @@ bool QuillAreaSnapshot::savePicture(const QImage &picture, const QString &path, 
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool jpeg = suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
-    const bool plain32 = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
-    if (jpeg && plain32 && picture.textKeys().isEmpty() && !picture.colorSpace().isValid()) {
+    if (jpeg && writtenFromRows(picture) && picture.textKeys().isEmpty() && !picture.colorSpace().isValid()) {
         const int stripes = std::min(usableProcessors(), picture.height() / MinJpegStripeRows);
         if (stripes < 2)
             return writeJpeg(picture, path, gridlift::pictureNoteSegments(notes));
@@ -488,7 +505,7 @@ bool QuillAreaSnapshot::savePicture(const QImage &picture, const QString &path, 
 bool QuillAreaSnapshot::saveJpegInStripes(const QImage &picture, const QString &path,
                                           const gridlift::PictureNotes &notes, int stripes)
 {
-    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
+    if (!writtenFromRows(picture))
         return false;
     return writeJpegInStripes(picture, path, gridlift::pictureNoteSegments(notes), stripes);
 }

@@ -57,9 +57,9 @@ public:
                                                          const QSize &pictureSize);
 
     // Saves the picture as QImage::save does with the format taken from the suffix and the
-    // default quality. A 32-bit picture without text keys or colour space goes to a
-    // ".jpeg"/".jpg" file straight from its rows, byte for byte the file QImage::save
-    // writes, without the copy of every row into 24 bits on the way. A JPEG carries the
+    // default quality. A 32-bit or 8-bit grey picture without text keys or colour space
+    // goes to a ".jpeg"/".jpg" file straight from its rows, as QImage::save writes it,
+    // without the copy of every 32-bit row into 24 bits on the way. A JPEG carries the
     // notes (text layer, origin) as it is written; other formats drop them.
     // A picture of at least 2 * MinJpegStripeRows rows is compressed in stripes at once,
     // on the processors this process may use, with a restart marker after every row of
@@ -67,11 +67,11 @@ public:
     // decode it in stripes too.
     static bool savePicture(const QImage &picture, const QString &path,
                             const gridlift::PictureNotes &notes = gridlift::PictureNotes());
-    static constexpr int MinJpegStripeRows = 512;
-    // Stripes are a multiple of eight rows of 16-pixel blocks, so the restart markers' numbers
-    // (0 to 7) run on from one stripe to the next.
+    static constexpr int MinJpegStripeRows = 128;
+    // Stripes are a multiple of eight rows of 16-pixel blocks (sixteen of 8-pixel grey
+    // ones), so the restart markers' numbers (0 to 7) run on from one stripe to the next.
     static constexpr int JpegStripeRowMultiple = 128;
-    // The striped road alone, in the given number of stripes (RGB32 or ARGB32 pictures).
+    // The striped road alone, in the given number of stripes (RGB32, ARGB32 or Grayscale8 pictures).
     static bool saveJpegInStripes(const QImage &picture, const QString &path, const gridlift::PictureNotes &notes,
                                   int stripes);
 

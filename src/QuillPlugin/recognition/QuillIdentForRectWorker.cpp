@@ -66,6 +66,7 @@ void QuillIdentForRectWorker::prepareRecognition()
     std::unique_ptr<OrbOCRClient> client(OrbOCRClient::create());
     configureClient(client.get());
     client->prepareRecognition(engineLanguages());
+    QuillResultFiling::startNormaliserAhead(exePath());
 }
 
 QuillIdentForRectWorker::QuillIdentForRectWorker(OrbPDFPreviewFrame *previewFrame, const QString &sourcePath)

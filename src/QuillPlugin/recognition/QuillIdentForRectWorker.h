@@ -25,7 +25,8 @@ public:
 
     // Starts the recognition of the next conversion's languages ahead (the engine's
     // helper and its model), while the area is still to be rendered; the next worker's
-    // job takes it when its languages and settings are the same.
+    // job takes it when its languages and settings are the same. The normaliser of its
+    // filing starts ahead as well.
     static void prepareRecognition();
 
     QString resultPath() const { return m_strResultPath; }

@@ -11,11 +11,24 @@
 #include <StageTrace.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <memory>
+#include <mutex>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
 
 namespace {
 
@@ -34,6 +47,213 @@ QString keptMessage(const QString &why, const QString &downloadPath)
 {
     return QStringLiteral("The result could not be filed in the save folder: %1. It is kept at %2.")
         .arg(why, QDir::toNativeSeparators(downloadPath));
+}
+
+// What became of one run of the normaliser.
+struct NormaliserRun
+{
+    enum Status { NotStarted, TimedOut, Crashed, Exited } status = NotStarted;
+    int exitCode = 0;
+    QString startError;
+};
+
+#if defined(Q_OS_UNIX)
+void closeDescriptor(int *fd)
+{
+    if (*fd >= 0)
+        ::close(*fd);
+    *fd = -1;
+}
+
+// The normaliser started ahead of its job (--job-on-input): it loads while the
+// recognition runs and takes the download's path on its input. Its output stays
+// open until it ends, so the end is seen at once.
+class AheadNormaliser
+{
+public:
+    explicit AheadNormaliser(QString program)
+        : m_program(std::move(program))
+    {
+    }
+    ~AheadNormaliser()
+    {
+        // Never handed a job: it only waits for one.
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            reap();
+        }
+        closeDescriptor(&m_input);
+        closeDescriptor(&m_output);
+    }
+    AheadNormaliser(const AheadNormaliser &) = delete;
+    AheadNormaliser &operator=(const AheadNormaliser &) = delete;
+
+    const QString &program() const { return m_program; }
+
+    bool start()
+    {
+        int input[2] = {-1, -1};
+        int output[2] = {-1, -1};
+        if (pipe2(input, O_CLOEXEC) != 0)
+            return false;
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            closeDescriptor(&input[0]);
+            closeDescriptor(&input[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        QByteArray path = QFile::encodeName(m_program);
+        QByteArray flag("--job-on-input");
+        char *argv[] = {path.data(), flag.data(), nullptr};
+        const int failed = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        closeDescriptor(&input[0]);
+        closeDescriptor(&output[1]);
+        if (failed != 0) {
+            m_pid = -1;
+            closeDescriptor(&input[1]);
+            closeDescriptor(&output[0]);
+            return false;
+        }
+        m_input = input[1];
+        m_output = output[0];
+        return true;
+    }
+
+    // Hands it the job and waits up to timeoutMs for its end; NotStarted when it was
+    // gone before it took the job.
+    NormaliserRun run(const QStringList &arguments, int timeoutMs)
+    {
+        NormaliserRun result;
+        QByteArray job;
+        for (const QString &argument : arguments)
+            job += QFile::encodeName(argument) + '\n';
+        // A normaliser that died makes the write fail; its SIGPIPE is taken here.
+        sigset_t pipeSignal, previous;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+        bool sent = true;
+        for (int done = 0; done < job.size();) {
+            const ssize_t n = ::write(m_input, job.constData() + done, size_t(job.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                sent = false;
+                break;
+            }
+            done += int(n);
+        }
+        if (!sent && errno == EPIPE) {
+            const timespec none{0, 0};
+            while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        closeDescriptor(&m_input);
+        if (!sent) {
+            ::kill(m_pid, SIGKILL);
+            reap();
+            return result;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (m_output >= 0) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0) {
+                ::kill(m_pid, SIGKILL);
+                reap();
+                result.status = NormaliserRun::TimedOut;
+                return result;
+            }
+            pollfd p{m_output, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(left));
+            if (ready < 0 && errno != EINTR)
+                break;
+            if (ready > 0) {
+                char chunk[512];
+                const ssize_t n = ::read(m_output, chunk, sizeof chunk);
+                if (n == 0 || (n < 0 && errno != EINTR))
+                    closeDescriptor(&m_output);
+            }
+        }
+        const int status = reap();
+        if (WIFEXITED(status)) {
+            result.status = NormaliserRun::Exited;
+            result.exitCode = WEXITSTATUS(status);
+        } else {
+            result.status = NormaliserRun::Crashed;
+        }
+        return result;
+    }
+
+private:
+    int reap()
+    {
+        int status = -1;
+        while (m_pid > 0 && ::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return status;
+    }
+
+    QString m_program;
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+};
+
+struct WaitingNormaliser
+{
+    std::mutex mutex;
+    std::unique_ptr<AheadNormaliser> normaliser;
+};
+
+WaitingNormaliser &waitingNormaliser()
+{
+    static WaitingNormaliser instance;
+    return instance;
+}
+
+// The normaliser started ahead for program, if any; one for another program is ended.
+std::unique_ptr<AheadNormaliser> takeAheadNormaliser(const QString &program)
+{
+    std::unique_ptr<AheadNormaliser> normaliser;
+    {
+        std::lock_guard<std::mutex> lock(waitingNormaliser().mutex);
+        normaliser = std::move(waitingNormaliser().normaliser);
+    }
+    if (normaliser && normaliser->program() != program)
+        normaliser.reset();
+    return normaliser;
+}
+#endif
+
+NormaliserRun startAndWait(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    NormaliserRun result;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(timeoutMs)) {
+        result.startError = process.errorString();
+        return result;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.status = NormaliserRun::TimedOut;
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? NormaliserRun::Exited : NormaliserRun::Crashed;
+    result.exitCode = process.exitCode();
+    return result;
 }
 
 } // namespace
@@ -133,29 +353,50 @@ QStringList QuillResultFiling::normaliserArguments(const QString &downloadPath)
     return {native, native};
 }
 
+void QuillResultFiling::startNormaliserAhead(const QString &programFolder)
+{
+#if defined(Q_OS_UNIX)
+    const QString program = normaliserProgram(programFolder);
+    if (!fileExists(program))
+        return;
+    auto normaliser = std::make_unique<AheadNormaliser>(program);
+    if (!normaliser->start())
+        return; // the filing starts one of its own
+    std::unique_ptr<AheadNormaliser> previous;
+    std::lock_guard<std::mutex> lock(waitingNormaliser().mutex);
+    previous = std::move(waitingNormaliser().normaliser);
+    waitingNormaliser().normaliser = std::move(normaliser);
+#else
+    Q_UNUSED(programFolder)
+#endif
+}
+
 QString QuillResultFiling::runNormaliser(const QString &program, const QString &downloadPath, int timeoutMs)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(normaliserArguments(downloadPath));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(timeoutMs))
-        return QStringLiteral("The normaliser could not be started: %1").arg(process.errorString());
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
+    const QStringList arguments = normaliserArguments(downloadPath);
+    NormaliserRun run;
+#if defined(Q_OS_UNIX)
+    if (std::unique_ptr<AheadNormaliser> ahead = takeAheadNormaliser(program))
+        run = ahead->run(arguments, timeoutMs);
+#endif
+    if (run.status == NormaliserRun::NotStarted)
+        run = startAndWait(program, arguments, timeoutMs);
+    switch (run.status) {
+    case NormaliserRun::NotStarted:
+        return QStringLiteral("The normaliser could not be started: %1").arg(run.startError);
+    case NormaliserRun::TimedOut:
         return QStringLiteral("The normaliser took longer than %1 s on %2 and was stopped; the result is filed as "
                               "recognised.")
             .arg(timeoutMs / 1000)
             .arg(downloadPath);
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
+    case NormaliserRun::Crashed:
         return QStringLiteral("The normaliser crashed on %1; the result is filed as recognised.").arg(downloadPath);
-    if (process.exitCode() != 0)
+    case NormaliserRun::Exited:
+        break;
+    }
+    if (run.exitCode != 0)
         return QStringLiteral("The normaliser ended with code %1 on %2; the result is filed as recognised.")
-            .arg(process.exitCode())
+            .arg(run.exitCode)
             .arg(downloadPath);
     return QStringLiteral("The normaliser fitted the row heights of %1.").arg(downloadPath);
 }

@@ -57,7 +57,12 @@ public:
     static QStringList normaliserArguments(const QString &downloadPath);
     // Runs the normaliser on the download and waits up to timeoutMs; answers a
     // line for the log (what happened), never fails the filing.
+    // The one started ahead for the program is handed the job, when there is one.
     static QString runNormaliser(const QString &program, const QString &downloadPath, int timeoutMs);
+    // Starts the normaliser of the program folder ahead of its job, when it exists: it
+    // loads while the recognition runs, and the next filing hands it the download. One
+    // left without a job is ended with the process.
+    static void startNormaliserAhead(const QString &programFolder);
 
 private:
     QString m_sourcePath;

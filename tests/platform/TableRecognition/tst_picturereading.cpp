@@ -42,8 +42,8 @@ QImage tablePicture(int width, int height)
     return image;
 }
 
-// The picture as a JPEG with a restart marker after every row of blocks, as the
-// converter writes large areas.
+// The picture (colour, or grey when it is Grayscale8) as a JPEG with a restart marker
+// after every row of blocks, as the converter writes large areas.
 bool writeWithRestarts(const QImage &image, const QString &path, int quality = 75)
 {
     FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
@@ -54,11 +54,12 @@ bool writeWithRestarts(const QImage &image, const QString &path, int quality = 7
     info.err = jpeg_std_error(&error);
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, file);
-    const QImage rows = image.convertToFormat(QImage::Format_RGB32);
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const QImage rows = grey ? image : image.convertToFormat(QImage::Format_RGB32);
     info.image_width = JDIMENSION(rows.width());
     info.image_height = JDIMENSION(rows.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_BGRX;
+    info.input_components = grey ? 1 : 4;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     info.restart_in_rows = 1;
@@ -182,6 +183,8 @@ private slots:
         add("four bands, odd height.jpeg", tablePicture(517, 1201), 4);
         add("more bands than rows allow.jpeg", tablePicture(200, 300), 16);
         add("one band.jpeg", tablePicture(300, 600), 1);
+        add("grey, three bands, odd height.jpeg", tablePicture(517, 1201).convertToFormat(QImage::Format_Grayscale8), 3);
+        add("grey, more bands than rows allow.jpeg", tablePicture(200, 300).convertToFormat(QImage::Format_Grayscale8), 16);
         const QString cut = m_dir.filePath(QStringLiteral("cut.jpeg"));
         QVERIFY(writeWithRestarts(tablePicture(400, 900), cut));
         QFile file(cut);

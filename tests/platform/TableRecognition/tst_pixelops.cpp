@@ -81,6 +81,7 @@ private slots:
     void stretchToWhiteMatches();
     void thresholdMatches();
     void greyScalingMatches();
+    void backgroundMapMatches();
     void backgroundNormMatches();
 };
 
@@ -96,6 +97,7 @@ void TstPixelOps::brickMorphologyMatches_data()
     QTest::newRow("word and a bit") << 33 << 31 << 0.6;
     QTest::newRow("wide sparse") << 301 << 97 << 0.1;
     QTest::newRow("wide dense") << 257 << 120 << 0.8;
+    QTest::newRow("large, in bands") << 2049 << 1001 << 0.3;
 }
 
 void TstPixelOps::brickMorphologyMatches()
@@ -333,6 +335,32 @@ void TstPixelOps::greyScalingMatches()
             }
             QVERIFY2(samePixels(expected.get(), got.get()), qPrintable(QString("%1x%2 at %3").arg(w).arg(h).arg(scale)));
             QCOMPARE(pixGetXRes(got.get()), pixGetXRes(expected.get()));
+        }
+    }
+}
+
+void TstPixelOps::backgroundMapMatches()
+{
+    // Random greys (partial tiles, tiles without enough paper), a picture all ink (no map),
+    // and strokes on darkening paper large enough for the tiles to be measured in bands.
+    std::vector<PixPtr> pictures;
+    pictures.push_back(randomGrey(97, 61, 11));
+    pictures.push_back(randomGrey(10, 250, 3));
+    pictures.emplace_back(pixCreate(120, 90, 8));
+    pictures.emplace_back(pixCreate(1733, 1300, 8));
+    for (int y = 0; y < 1300; ++y) {
+        for (int x = 0; x < 1733; ++x)
+            pixSetPixel(pictures.back().get(), x, y, 250 - x / 20 - y / 60 - ((x / 7 + y / 11) % 9 == 0 ? 150 : 0));
+    }
+    for (const PixPtr &picture : pictures) {
+        for (const auto &[sx, sy] : {std::pair<int, int>{10, 15}, {4, 4}, {16, 7}, {40, 30}}) {
+            Pix *theirs = nullptr;
+            pixGetBackgroundGrayMap(picture.get(), nullptr, sx, sy, 100, 50, &theirs);
+            PixPtr expected(theirs);
+            PixPtr got(backgroundGreyMap(picture.get(), sx, sy, 100, 50));
+            const QString what = QString("%1x%2, tiles %3x%4").arg(pixGetWidth(picture.get())).arg(pixGetHeight(picture.get())).arg(sx).arg(sy);
+            QVERIFY2(bool(expected) == bool(got), qPrintable(what));
+            QVERIFY2(!expected || samePixels(expected.get(), got.get()), qPrintable(what));
         }
     }
 }

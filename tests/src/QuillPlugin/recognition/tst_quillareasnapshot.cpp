@@ -358,7 +358,7 @@ private slots:
     }
 
     // The picture file is byte for byte what QImage::save writes, on the direct road
-    // (32-bit rows) and on the general one, at resolutions stated in inches and in cm.
+    // (32-bit and grey rows) and on the general one, at resolutions stated in inches and in cm.
     void savedPictureIsWhatQImageWrites_data()
     {
         QTest::addColumn<QImage>("picture");
@@ -385,7 +385,9 @@ private slots:
         QImage translucent = table.convertToFormat(QImage::Format_ARGB32);
         translucent.setPixel(5, 5, qRgba(200, 10, 10, 40));
         QTest::newRow("ARGB32") << at(translucent, QuillAreaSnapshot::DotsPerMeter) << "d.jpeg";
-        QTest::newRow("grey, general road") << table.convertToFormat(QImage::Format_Grayscale8) << "e.jpeg";
+        QTest::newRow("grey") << at(table.convertToFormat(QImage::Format_Grayscale8), QuillAreaSnapshot::DotsPerMeter)
+                              << "e.jpeg";
+        QTest::newRow("indexed, general road") << table.convertToFormat(QImage::Format_Indexed8) << "h.jpeg";
         QTest::newRow("PNG, general road") << table << "f.png";
         QImage odd(1, 1, QImage::Format_RGB32);
         odd.fill(Qt::red);
@@ -427,16 +429,21 @@ private slots:
     {
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("stripes");
-        QTest::newRow("one stripe") << 700 << 1;
-        QTest::newRow("two, the last short") << 700 << 2;
-        QTest::newRow("four, even") << 1024 << 4;
-        QTest::newRow("more stripes than rows of blocks") << 300 << 8;
-        QTest::newRow("odd height, three") << 1001 << 3;
+        QTest::addColumn<bool>("grey");
+        QTest::newRow("one stripe") << 700 << 1 << false;
+        QTest::newRow("two, the last short") << 700 << 2 << false;
+        QTest::newRow("four, even") << 1024 << 4 << false;
+        QTest::newRow("more stripes than rows of blocks") << 300 << 8 << false;
+        QTest::newRow("odd height, three") << 1001 << 3 << false;
+        QTest::newRow("grey, one stripe") << 700 << 1 << true;
+        QTest::newRow("grey, odd height, three") << 1001 << 3 << true;
+        QTest::newRow("grey, four, even") << 1024 << 4 << true;
     }
     void stripedPictureDecodesAlike()
     {
         QFETCH(int, height);
         QFETCH(int, stripes);
+        QFETCH(bool, grey);
         QImage picture(517, height, QImage::Format_RGB32);
         picture.fill(Qt::white);
         {
@@ -449,6 +456,8 @@ private slots:
                 p.drawText(QPointF(10, y + 33), QStringLiteral("Total %1  1,234.5").arg(y));
             }
         }
+        if (grey)
+            picture = picture.convertToFormat(QImage::Format_Grayscale8);
         picture.setDotsPerMeterX(QuillAreaSnapshot::DotsPerMeter);
         picture.setDotsPerMeterY(QuillAreaSnapshot::DotsPerMeter);
         const QString plain = m_dir.filePath("plain.jpeg");
@@ -460,7 +469,7 @@ private slots:
         word.y1 = 34;
         word.charX.assign(2 * word.text.size(), 0.0f);
         notes.words = {word};
-        const QString striped = m_dir.filePath(QStringLiteral("striped-%1-%2.jpeg").arg(height).arg(stripes));
+        const QString striped = m_dir.filePath(QStringLiteral("striped-%1-%2-%3.jpeg").arg(height).arg(stripes).arg(grey));
         QVERIFY(QuillAreaSnapshot::saveJpegInStripes(picture, striped, notes, stripes));
         QImageReader reader(striped);
         const QImage decoded = reader.read();

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <thread>
 #include <vector>
@@ -310,6 +311,41 @@ assert wb.active.title == wb.sheetnames[-1], "active sheet"
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), r + "\n" + r + "\n");
     }
+
+#if defined(Q_OS_UNIX)
+    // A normaliser started ahead takes the download on its input; one that died before
+    // its job is replaced by a fresh run with the download as arguments.
+    void normaliserStartedAheadTakesTheJob_data()
+    {
+        QTest::addColumn<bool>("alive");
+        QTest::newRow("waiting") << true;
+        QTest::newRow("died") << false;
+    }
+    void normaliserStartedAheadTakesTheJob()
+    {
+        QFETCH(bool, alive);
+        const QString record = m_program + "args.txt";
+        const QString tool = QuillResultFiling::normaliserProgram(m_program);
+        writeBytes(tool, QString("#!/bin/sh\n"
+                                 "if [ \"$1\" = --job-on-input ]; then\n"
+                                 "  %1\n"
+                                 "  read a; read b; printf 'input %s %s\\n' \"$a\" \"$b\" > '%2'\n"
+                                 "else printf 'arguments %s %s\\n' \"$1\" \"$2\" > '%2'; fi\n")
+                             .arg(alive ? QString(":") : QString("exit 0"), record)
+                             .toUtf8());
+        QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QuillResultFiling::startNormaliserAhead(m_program);
+        if (!alive)
+            QThread::msleep(300); // it has ended before the job comes
+
+        const QString r = download("r.xlsx");
+        const auto outcome = filing("scan.pdf").file(r);
+        QVERIFY(outcome.ok);
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QString("%1 %2 %2\n").arg(alive ? "input" : "arguments", r));
+    }
+#endif
 
     // A normaliser that hangs is stopped after the timeout and the result is filed as it is.
     void hangingNormaliserIsBounded()
