@@ -161,6 +161,8 @@ def check_fulldisk(runner, _args):
             failures.append("the existing workbook changed")
         if sorted(os.listdir(save)) != listing:
             failures.append("the save folder changed: %s" % sorted(os.listdir(save)))
+        if match and os.path.isfile(match.group(1)):
+            os.remove(match.group(1))  # kept for the user; the check is done with it
     finally:
         subprocess.run(["umount", mount])
     return failures
