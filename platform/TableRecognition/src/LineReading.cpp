@@ -396,6 +396,24 @@ void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const st
     }
 }
 
+void restoreCapitalI(std::string &text)
+{
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    bool capital = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= 'a' && c <= 'z' && (c != 'l' || (i + 1 < text.size() && text[i + 1] == 'l')))
+            return;
+        capital = capital || upper(c);
+    }
+    if (!capital)
+        return;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == 'l' && ((i > 0 && upper(text[i - 1])) || (i + 1 < text.size() && upper(text[i + 1]))))
+            text[i] = 'I';
+    }
+}
+
 void restoreLeaders(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                     std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
 {

@@ -122,6 +122,10 @@ void restoreClosingBracket(std::string &text, const std::vector<double> &lastSha
 void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                            std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
 
+// A line set in capitals: its other letters all capitals, an "l" beside a capital is the
+// "I" a sans face draws alike ("95% Cl" is "95% CI"). A doubled "ll" is a word's ("All").
+void restoreCapitalI(std::string &text);
+
 // A label the OCR read that runs on into a dot leader of periods set apart (in a
 // proportional face) takes the leader's periods: the periods are text of the label.
 void restoreLeaders(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,

@@ -284,6 +284,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         if (read[i]) {
             dropStrayMarks(texts[i].text);
             restoreClosingBracket(texts[i].text, lines.lastShapes[i]);
+            restoreCapitalI(texts[i].text);
         }
         if (lines.bullets[i] && read[i] && !texts[i].text.empty())
             restoreBullet(texts[i].text);

@@ -202,6 +202,8 @@ private slots:
     void closingBracketRestored();
     void strayMarksDropped_data();
     void strayMarksDropped();
+    void capitalIInCapitalLines_data();
+    void capitalIInCapitalLines();
     void decimalPointsRestored();
 };
 
@@ -1307,6 +1309,26 @@ void TstTableStages::strayMarksDropped()
     QFETCH(QString, expected);
     std::string text = read.toStdString();
     dropStrayMarks(text);
+    QCOMPARE(QString::fromStdString(text), expected);
+}
+
+void TstTableStages::capitalIInCapitalLines_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("after a capital") << "(95% Cl)" << "(95% CI)";
+    QTest::newRow("among capitals") << "ClTS" << "CITS";
+    QTest::newRow("beside small letters") << "as total Cl" << "as total Cl";
+    QTest::newRow("doubled") << "All" << "All";
+    QTest::newRow("not beside a capital") << "12 l" << "12 l";
+}
+
+void TstTableStages::capitalIInCapitalLines()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, expected);
+    std::string text = read.toStdString();
+    restoreCapitalI(text);
     QCOMPARE(QString::fromStdString(text), expected);
 }
 
