@@ -587,65 +587,6 @@ double readingWork(const LineJobs &lines, const ReadingTuning &t)
     return work;
 }
 
-void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
-               std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel, const ReadingTuning &t,
-               ReadingCheck *check)
-{
-    const std::vector<OcrEnginePool::Line> &jobs = lines.jobs;
-    // Every line's readings follow one another on one engine, so no engine waits for the
-    // others between the passes; the widest lines, which take longest, start first. The
-    // checking lines come last, narrowest first: the check may settle before the widest.
-    std::vector<size_t> order = which;
-    auto width = [&](size_t i) { return jobs[i].image ? pixGetWidth(jobs[i].image) : 0; };
-    auto checking = [&](size_t i) { return check && check->checks(i); };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (checking(a) != checking(b))
-            return checking(b);
-        return checking(a) ? width(a) < width(b) : width(a) > width(b);
-    });
-    // One line's readings; false when cancelled on the way.
-    auto readLine = [&](size_t i, const OcrEnginePool::Reader &read, OcrEnginePool::Text &text) {
-        text = read(jobs[i]);
-        if (cancel && *cancel)
-            return false;
-        // An empty line read again as one word, or one character when it is that narrow.
-        if (text.text.empty()) {
-            OcrEnginePool::Line job = jobs[i];
-            job.pageSegMode = width(i) < t.singleCharacterWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx ? 10 : 8;
-            text = read(job);
-            if (cancel && *cancel)
-                return false;
-        }
-        // A line read with low confidence is read again larger; the more confident reading stays.
-        if (!text.text.empty() && text.confidence < t.rereadBelowConfidence) {
-            PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
-            if (big) {
-                OcrEnginePool::Line job = jobs[i];
-                job.image = big.get();
-                const OcrEnginePool::Text larger = read(job);
-                if (!larger.text.empty() && larger.confidence > text.confidence)
-                    text = larger;
-            }
-        }
-        return true;
-    };
-    pool.forEach(
-        order.size(),
-        [&](size_t k, const OcrEnginePool::Reader &read) {
-            const size_t i = order[k];
-            const bool checked = checking(i);
-            if (checked && !check->start(i))
-                return;
-            OcrEnginePool::Text text;
-            const bool whole = readLine(i, read, text);
-            if (whole)
-                texts[i] = text;
-            if (checked)
-                check->finish(i, whole ? &text.text : nullptr);
-        },
-        cancel);
-}
-
 namespace {
 
 // The digits of a whole number as the OCR reads one: an optional sign, figures, an
@@ -688,6 +629,79 @@ std::pair<char, int> decimals(const std::string &text)
 }
 
 } // namespace
+
+void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
+               std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel, const ReadingTuning &t,
+               ReadingCheck *check)
+{
+    const std::vector<OcrEnginePool::Line> &jobs = lines.jobs;
+    // Every line's readings follow one another on one engine, so no engine waits for the
+    // others between the passes; the widest lines, which take longest, start first. The
+    // checking lines come last, narrowest first: the check may settle before the widest.
+    std::vector<size_t> order = which;
+    auto width = [&](size_t i) { return jobs[i].image ? pixGetWidth(jobs[i].image) : 0; };
+    auto checking = [&](size_t i) { return check && check->checks(i); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (checking(a) != checking(b))
+            return checking(b);
+        return checking(a) ? width(a) < width(b) : width(a) > width(b);
+    });
+    // One line's readings; false when cancelled on the way.
+    auto readLine = [&](size_t i, const OcrEnginePool::Reader &read, OcrEnginePool::Text &text) {
+        text = read(jobs[i]);
+        if (cancel && *cancel)
+            return false;
+        // An empty line read again as one word, or one character when it is that narrow.
+        if (text.text.empty()) {
+            OcrEnginePool::Line job = jobs[i];
+            job.pageSegMode = width(i) < t.singleCharacterWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx ? 10 : 8;
+            text = read(job);
+            if (cancel && *cancel)
+                return false;
+        }
+        // A whole number read where the ink shows a point between its figures: read again
+        // as one word, the point is read where the line reading took it for a figure.
+        size_t first = 0, digits = 0;
+        bool percent = false;
+        if (i < lines.points.size() && lines.points[i].size() == 1 && wholeNumber(text.text, first, digits, percent)) {
+            OcrEnginePool::Line job = jobs[i];
+            job.pageSegMode = 8;
+            const OcrEnginePool::Text word = read(job);
+            if (cancel && *cancel)
+                return false;
+            if (decimals(word.text).first)
+                text = word;
+        }
+        // A line read with low confidence is read again larger; the more confident reading stays.
+        if (!text.text.empty() && text.confidence < t.rereadBelowConfidence) {
+            PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
+            if (big) {
+                OcrEnginePool::Line job = jobs[i];
+                job.image = big.get();
+                const OcrEnginePool::Text larger = read(job);
+                if (!larger.text.empty() && larger.confidence > text.confidence)
+                    text = larger;
+            }
+        }
+        return true;
+    };
+    pool.forEach(
+        order.size(),
+        [&](size_t k, const OcrEnginePool::Reader &read) {
+            const size_t i = order[k];
+            const bool checked = checking(i);
+            if (checked && !check->start(i))
+                return;
+            OcrEnginePool::Text text;
+            const bool whole = readLine(i, read, text);
+            if (whole)
+                texts[i] = text;
+            if (checked)
+                check->finish(i, whole ? &text.text : nullptr);
+        },
+        cancel);
+}
+
 
 void restoreDecimalPoints(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                           std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
