@@ -300,6 +300,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     timings.lines = int(lines.size());
 
     fillTexts(grid, lines.owner, texts);
+    noteLetterGaps(grid, lines.owner, lines.inkColumns);
     mergeStackedHeader(grid, decimalComma);
     joinStackedHeadingLines(grid, decimalComma);
     joinContinuationLines(grid, decimalComma);

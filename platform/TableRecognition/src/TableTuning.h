@@ -223,6 +223,8 @@ struct ReadingTuning {
     double firstColumnRuleShare = 0.5;   // a line under the header covers this share of the first column
     double stackedHeadingGap = 1.0;      // heading lines at most the body's row gap apart are one heading,
     double cutPhraseGap = 1.2;           // ... and not pieces of one phrase this close side by side
+    double cutWordLetterGaps = 1.5;      // pieces of a phrase this many of their gaps between letters
+                                         // apart (or closer) are pieces of one word: no space between
     int minRunTogetherDigits = 2;        // two numbers in one cell each have at least this many digits
 };
 

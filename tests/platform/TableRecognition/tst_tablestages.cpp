@@ -915,6 +915,25 @@ void TstTableStages::loneHeadingHeadsAllValueColumns()
     mergeStackedHeader(grid, false);
     QCOMPARE(rowsOf(grid), (QStringList{"Proportion|Design effect|-|-|-", "-|1.7|1.8|1.9|2.0", "0.99|1,360|1,440|1,520|1,600",
                                         "0.95|272|288|304|320"}));
+
+    // Cut inside a word: the pieces 10 px apart join without a space where their letters
+    // stand as far apart (a typewriter face), with one where the letters stand closer.
+    const struct {
+        int letterGap;
+        const char *heading;
+    } cuts[] = {{8, "Design effect"}, {3, "Des ign effect"}};
+    for (const auto &cut : cuts) {
+        WorkGrid word = handGrid({{"", "", "Des", "ign effect", ""},
+                                  {"Proportion", "1.7", "1.8", "1.9", "2.0"},
+                                  {"0.99", "1,360", "1,440", "1,520", "1,600"},
+                                  {"0.95", "272", "288", "304", "320"}});
+        word.fullRuleBelowRow[1] = word.ruleBelowRow[1] = true;
+        word.ruleSpansBelowRow[1] = {{0, 1000}};
+        for (WorkCell &w : word.cells)
+            w.letterGaps.assign(w.lines.size(), cut.letterGap);
+        mergeStackedHeader(word, false);
+        QCOMPARE(rowsOf(word).front(), QString("Proportion|%1|-|-|-").arg(cut.heading));
+    }
 }
 
 void TstTableStages::stackedHeadingLinesJoin()
