@@ -453,6 +453,31 @@ struct CroppedLine {
     int letterMarks = 0;
 };
 
+// The mean grey of a picture's outermost pixels.
+double frameMean(Pix *pix)
+{
+    const int w = int(pixGetWidth(pix)), h = int(pixGetHeight(pix));
+    double sum = 0;
+    int count = 0;
+    auto add = [&](int x, int y) {
+        l_uint32 v = 0;
+        pixGetPixel(pix, x, y, &v);
+        sum += v;
+        ++count;
+    };
+    for (int x = 0; x < w; ++x) {
+        add(x, 0);
+        if (h > 1)
+            add(x, h - 1);
+    }
+    for (int y = 1; y + 1 < h; ++y) {
+        add(0, y);
+        if (w > 1)
+            add(w - 1, y);
+    }
+    return count ? sum / count : 255;
+}
+
 // Null padded picture when the line cannot be cut out.
 CroppedLine cropLine(Pix *work, const WorkGrid &grid, size_t c, size_t l, bool noisy, const ReadingTuning &t)
 {
@@ -484,7 +509,9 @@ CroppedLine cropLine(Pix *work, const WorkGrid &grid, size_t c, size_t l, bool n
         return out;
     l_float32 mean = 255;
     pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
-    if (mean < t.darkLineMean)
+    // Bold dark figures on a grey fill may darken a crop as much: the crop's frame, the
+    // fill or paper around the text, is dark too where the text is light.
+    if (mean < t.darkLineMean && frameMean(clip.get()) < t.darkLineMean)
         pixInvert(clip.get(), clip.get());
     // The crop's own paper (the commonest grey) made white, greys near it too, where
     // it is shading or grey paper behind the line, or on a noisy scan, where speck

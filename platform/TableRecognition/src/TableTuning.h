@@ -161,7 +161,7 @@ struct ReadingTuning {
     // Line reading
     int linePaddingPx = 10;              // blank margin around every text line handed to the OCR
     double minLineCropHeight = 1.6;      // a line of one short glyph gets a text line's height
-    float darkLineMean = 110;            // a crop this dark on average is light text on dark: inverted
+    float darkLineMean = 110;            // a crop this dark on average, and its frame too, is light text on dark: inverted
     int cropPaperMargin = 24;            // greys this close to a crop's commonest (its paper) turn white,
     int minCropPaperLevel = 128;         // ... when that is light at all, and grey or on a noisy scan
     double noisySpecksPerLetter = 0.1;   // a scan with this many specks removed per letter is noisy: faint

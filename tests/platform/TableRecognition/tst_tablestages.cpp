@@ -195,6 +195,7 @@ private slots:
     void initialCapitalFromTheColumn();
     void leaderPeriodsJoinTheirLabel();
     void shortLineCropKeepsLettersOverTheCellEdge();
+    void cropTurnedOnlyForLightText();
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
@@ -1132,6 +1133,33 @@ void TstTableStages::shortLineCropKeepsLettersOverTheCellEdge()
     const int grow = (int(kReadingTuning.minLineCropHeight * grid.glyphHeight) - line.height()) / 2;
     const int height = pixGetHeight(jobs.crops[1].get()) - 2 * kReadingTuning.linePaddingPx;
     QVERIFY2(height >= line.height() + grow, qPrintable(QString::number(height)));
+}
+
+void TstTableStages::cropTurnedOnlyForLightText()
+{
+    // Upright strokes filling a line on a fill: heavy dark strokes on a light fill darken
+    // the crop as much as thin light ones on a dark fill, but only the light ones are turned
+    // to dark on light for the OCR.
+    const struct {
+        int fill, stroke, strokeWidth; // of 10 px steps
+    } cases[] = {{170, 0, 9}, {60, 255, 2}};
+    for (const auto &c : cases) {
+        WorkGrid grid = handGrid({{"88"}});
+        QImage image(200, 40, QImage::Format_Grayscale8);
+        image.fill(c.fill);
+        const LayoutBox line = grid.cells[0].lines.front();
+        for (int x = line.x0; x + c.strokeWidth <= line.x1; x += 10) {
+            for (int y = line.y0; y < line.y1; ++y)
+                memset(image.scanLine(y) + x, c.stroke, size_t(c.strokeWidth));
+        }
+        PixPtr pix = toPix(image);
+        const LineJobs jobs = cropLines(pix.get(), grid);
+        QCOMPARE(int(jobs.size()), 1);
+        l_uint32 stroke = 0;
+        const int pad = kReadingTuning.linePaddingPx;
+        pixGetPixel(jobs.jobs[0].image, pad + 1, pad + 20, &stroke); // the crop starts 1 px left of the line
+        QVERIFY2(stroke < 100, qPrintable(QString("fill %1: stroke %2").arg(c.fill).arg(stroke)));
+    }
 }
 
 void TstTableStages::dashesMeasuredAgainstFigures()
