@@ -443,6 +443,7 @@ namespace {
 struct CroppedLine {
     PixPtr padded;
     std::vector<int> inkColumns;
+    std::pair<int, int> inkSpan{-1, -1};
     bool bullet = false;
     std::vector<double> dashes;
     FigurePitch pitch; // this line's part
@@ -533,11 +534,18 @@ CroppedLine cropLine(Pix *work, const WorkGrid &grid, size_t c, size_t l, bool n
         PixPtr binary(pixThresholdToBinary(clip.get(), level < 0 ? 128 : std::min(level, 200)));
         const std::vector<bool> hasInk = columnsWithInk(binary.get());
         for (size_t i = 0; i < hasInk.size(); ++i) {
-            if (hasInk[i])
-                out.inkColumns.push_back(x0 + int(i));
+            if (!hasInk[i])
+                continue;
+            out.inkColumns.push_back(x0 + int(i));
         }
     }
     const LineInk ink = lineInk(clip.get());
+    for (const LayoutBox &m : ink.marks) {
+        if (m.height() < t.minLetterHeight * grid.glyphHeight || m.height() > t.maxLetterHeight * grid.glyphHeight)
+            continue;
+        out.inkSpan.first = out.inkSpan.first < 0 ? m.x0 + t.linePaddingPx : std::min(out.inkSpan.first, m.x0 + t.linePaddingPx);
+        out.inkSpan.second = std::max(out.inkSpan.second, m.x1 + t.linePaddingPx);
+    }
     out.bullet = startsWithBullet(ink, grid.glyphHeight);
     out.dashes = dashLengths(ink, grid.glyphHeight, t, &out.pitch);
     out.loneDash = loneDashWidth(ink, grid.glyphHeight, t);
@@ -585,6 +593,7 @@ LineJobs cropLines(Pix *workPicture, const WorkGrid &grid, bool noisy, const Rea
         out.jobs.push_back(job);
         out.owner.push_back({int(wanted[k].first), int(wanted[k].second)});
         out.inkColumns.push_back(std::move(line.inkColumns));
+        out.inkSpans.push_back(line.inkSpan);
         out.bullets.push_back(line.bullet);
         out.dashes.push_back(std::move(line.dashes));
         out.loneDashes.push_back(line.loneDash);
@@ -699,14 +708,29 @@ void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<siz
             if (decimals(word.text).first)
                 text = word;
         }
-        // A line read with low confidence is read again larger; the more confident reading stays.
-        if (!text.text.empty() && text.confidence < t.rereadBelowConfidence) {
+        // Ink left of the first character read or right of the last, in the line's pixels:
+        // letters the reading dropped (a blurred first or last figure).
+        auto unreadInk = [&](const OcrEnginePool::Text &r, double scale) {
+            const std::pair<int, int> span = i < lines.inkSpans.size() ? lines.inkSpans[i] : std::make_pair(-1, -1);
+            if (r.left < 0 || span.first < 0)
+                return 0.0;
+            return std::max(0.0, r.left / scale - span.first) + std::max(0.0, span.second - r.right / scale);
+        };
+        const double unread = text.text.empty() ? 0.0 : unreadInk(text, 1.0);
+        const bool dropped = unread > t.unreadInkWidth * t.targetGlyphHeightPx;
+        // A line read with low confidence is read again larger; the more confident reading
+        // stays. So is one that left a letter's width of its letters' ink unread; the larger
+        // reading stays when it reads at least half of that, in more characters.
+        if (!text.text.empty() && (text.confidence < t.rereadBelowConfidence || dropped)) {
             PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
             if (big) {
                 OcrEnginePool::Line job = jobs[i];
                 job.image = big.get();
                 const OcrEnginePool::Text larger = read(job);
-                if (!larger.text.empty() && larger.confidence > text.confidence)
+                if (!larger.text.empty()
+                    && ((text.confidence < t.rereadBelowConfidence && larger.confidence > text.confidence)
+                        || (dropped && unreadInk(larger, t.rereadScale) <= unread / 2
+                            && utf8Length(larger.text) > utf8Length(text.text))))
                     text = larger;
             }
         }

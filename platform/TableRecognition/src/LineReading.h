@@ -31,6 +31,8 @@ struct LineJobs {
     std::vector<OcrEnginePool::Line> jobs;
     std::vector<std::pair<int, int>> owner;   // cell, line
     std::vector<std::vector<int>> inkColumns; // per job: x of the columns with ink
+    std::vector<std::pair<int, int>> inkSpans; // per job: from its first letter-sized mark to past its
+                                               // last, in the padded crop's pixels; -1, -1: none
     std::vector<bool> bullets;                // per job: the line starts with a bullet
     std::vector<std::vector<double>> dashes;  // per job: its dashes' lengths in letter widths, left to right
     std::vector<int> loneDashes;              // per job: width of its only mark where that is a dash, else 0

@@ -168,6 +168,8 @@ struct ReadingTuning {
                                          // marks of them stay on its paper (a clean print shows a few strays)
     float rereadBelowConfidence = 0.90f; // lines read with less confidence are read again, larger
     double rereadScale = 1.33;
+    double unreadInkWidth = 0.4;         // target glyphs: ink this wide beyond the characters read is a
+                                         // letter the reading dropped (a figure is 0.5-0.6 wide)
     double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character
     size_t minCropsPerThread = 8;        // line crops worth a thread of their own (each a fraction of a ms)
     int linesPerEngine = 12;             // an engine loads in about the time another reads this many lines

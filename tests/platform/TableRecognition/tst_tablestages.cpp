@@ -196,6 +196,7 @@ private slots:
     void leaderPeriodsJoinTheirLabel();
     void shortLineCropKeepsLettersOverTheCellEdge();
     void cropTurnedOnlyForLightText();
+    void inkSpanOfLettersLeavesSpecksOut();
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
@@ -1160,6 +1161,27 @@ void TstTableStages::cropTurnedOnlyForLightText()
         pixGetPixel(jobs.jobs[0].image, pad + 1, pad + 20, &stroke); // the crop starts 1 px left of the line
         QVERIFY2(stroke < 100, qPrintable(QString("fill %1: stroke %2").arg(c.fill).arg(stroke)));
     }
+}
+
+void TstTableStages::inkSpanOfLettersLeavesSpecksOut()
+{
+    // The span the reading must cover runs from the first letter-sized mark to the last;
+    // a speck after them is no letter the reading dropped.
+    WorkGrid grid = handGrid({{"88"}});
+    QImage image(200, 40, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 12; y < 28; ++y) {
+        memset(image.scanLine(y) + 20, 0, 10);
+        memset(image.scanLine(y) + 40, 0, 10);
+    }
+    for (int y = 26; y < 28; ++y)
+        memset(image.scanLine(y) + 120, 0, 2);
+    PixPtr pix = toPix(image);
+    const LineJobs jobs = cropLines(pix.get(), grid);
+    QCOMPARE(int(jobs.inkSpans.size()), 1);
+    // The crop starts 1 px left of the line (x 5).
+    const int left = kReadingTuning.linePaddingPx - 4;
+    QCOMPARE(jobs.inkSpans[0], std::make_pair(left + 20, left + 50));
 }
 
 void TstTableStages::dashesMeasuredAgainstFigures()
