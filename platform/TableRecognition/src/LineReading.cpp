@@ -247,6 +247,8 @@ bool FigurePitch::fixed(const ReadingTuning &t) const
 
 namespace {
 
+bool numberText(const std::string &text);
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -411,6 +413,46 @@ void restoreCapitalI(std::string &text)
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == 'l' && ((i > 0 && upper(text[i - 1])) || (i + 1 < text.size() && upper(text[i + 1]))))
             text[i] = 'I';
+    }
+}
+
+void restoreColumnFigures(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                          std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
+{
+    // Letters drawn like figures, read for them.
+    auto asFigures = [](std::string s) {
+        for (char &c : s) {
+            if (c == 'O' || c == 'o')
+                c = '0';
+            else if (c == 'I' || c == 'l' || c == 'i' || c == '|' || c == '!')
+                c = '1';
+            else if (c == 'S')
+                c = '5';
+        }
+        return s;
+    };
+    std::map<int, std::pair<int, int>> kinds; // column: lines read as numbers, others; numbers outnumber
+                                              // the others in a column of figures
+    for (size_t i = 0; i < lines.size() && i < texts.size() && i < read.size(); ++i) {
+        if (texts[i].text.empty())
+            continue;
+        // A lone dash (a figure not available) is neither, nor is a line this would change.
+        const std::string &s = texts[i].text;
+        if (s.find_first_not_of("-\xE2\x80\x93\x94") == std::string::npos || (!numberText(s) && numberText(asFigures(s))))
+            continue;
+        std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
+        (numberText(s) ? k.first : k.second) += 1;
+    }
+    for (size_t i = 0; i < lines.size() && i < texts.size() && i < read.size(); ++i) {
+        std::string &s = texts[i].text;
+        if (!read[i] || s.empty() || numberText(s))
+            continue;
+        const std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
+        if (k.first < t.minCapitalCells || k.first <= k.second)
+            continue;
+        const std::string figures = asFigures(s);
+        if (numberText(figures))
+            s = figures;
     }
 }
 

@@ -130,6 +130,11 @@ void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const st
 // "I" a sans face draws alike ("95% Cl" is "95% CI"). A doubled "ll" is a word's ("All").
 void restoreCapitalI(std::string &text);
 
+// In a column of numbers, a line the OCR read with letters drawn like figures (O, I, l, S)
+// that is a number with figures for them takes the figures.
+void restoreColumnFigures(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                          std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
+
 // A label the OCR read that runs on into a dot leader of periods set apart (in a
 // proportional face) takes the leader's periods: the periods are text of the label.
 void restoreLeaders(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,

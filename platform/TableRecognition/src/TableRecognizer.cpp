@@ -290,6 +290,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
             restoreBullet(texts[i].text);
     }
     restoreRangeDashes(lines, grid, read, texts);
+    restoreColumnFigures(lines, grid, read, texts);
     restoreDecimalPoints(lines, grid, read, texts);
     restoreDots(lines, read, texts);
     restoreColumnCapitals(lines, grid, read, texts);

@@ -206,6 +206,7 @@ private slots:
     void strayMarksDropped();
     void capitalIInCapitalLines_data();
     void capitalIInCapitalLines();
+    void figuresForLettersInFigureColumns();
     void decimalPointsRestored();
 };
 
@@ -1399,6 +1400,34 @@ void TstTableStages::capitalIInCapitalLines()
     std::string text = read.toStdString();
     restoreCapitalI(text);
     QCOMPARE(QString::fromStdString(text), expected);
+}
+
+void TstTableStages::figuresForLettersInFigureColumns()
+{
+    // Column 1 holds figures (lone dashes count for nothing), column 0 words: only there do
+    // letters drawn like figures become figures, and only where that makes a number.
+    WorkGrid grid = handGrid({{"Item", "Count"},
+                              {"Oslo", "12"},
+                              {"Ilford", "i 000"},
+                              {"Sligo", "-"},
+                              {"Lille", "35"},
+                              {"Bern", "4O"},
+                              {"Basel", "7"},
+                              {"Genf", "81"},
+                              {"Io", "Sum"}});
+    LineJobs lines;
+    std::vector<OcrEnginePool::Text> read;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+        lines.owner.push_back({int(i), 0});
+        lines.jobs.emplace_back();
+        read.push_back({grid.cells[i].texts.front(), 0.9f});
+    }
+    restoreColumnFigures(lines, grid, std::vector<bool>(grid.cells.size(), true), read);
+    QStringList got;
+    for (const OcrEnginePool::Text &t : read)
+        got << QString::fromStdString(t.text);
+    QCOMPARE(got, (QStringList{"Item", "Count", "Oslo", "12", "Ilford", "1 000", "Sligo", "-", "Lille", "35", "Bern",
+                               "40", "Basel", "7", "Genf", "81", "Io", "Sum"}));
 }
 
 void TstTableStages::loneDashesByLength()
