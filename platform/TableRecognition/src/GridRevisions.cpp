@@ -398,6 +398,28 @@ void fillTexts(WorkGrid &grid, const std::vector<std::pair<int, int>> &owner,
         cell.texts.erase(std::remove(cell.texts.begin(), cell.texts.end(), std::string()), cell.texts.end());
 }
 
+void noteLetterGaps(WorkGrid &grid, const std::vector<std::pair<int, int>> &owner,
+                    const std::vector<std::vector<int>> &inkColumns)
+{
+    for (WorkCell &cell : grid.cells)
+        cell.letterGaps.assign(cell.lines.size(), 0);
+    for (size_t i = 0; i < owner.size() && i < inkColumns.size(); ++i) {
+        std::vector<int> gaps;
+        const std::vector<int> &x = inkColumns[i];
+        for (size_t k = 1; k < x.size(); ++k) {
+            if (x[k] > x[k - 1] + 1)
+                gaps.push_back(x[k] - x[k - 1] - 1);
+        }
+        if (gaps.empty())
+            continue;
+        // Letters outnumber words: the middle gap is one between letters.
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        WorkCell &cell = grid.cells[owner[i].first];
+        if (size_t(owner[i].second) < cell.letterGaps.size())
+            cell.letterGaps[owner[i].second] = gaps[gaps.size() / 2];
+    }
+}
+
 namespace {
 
 // The header rows above dataRow regrouped: each heading spanning columns (a group
@@ -454,7 +476,13 @@ void regroupHeader(WorkGrid &grid, int dataRow, const ReadingTuning &t)
         WorkCell &lone = header[inRow.front()];
         for (size_t k = 1; k < inRow.size(); ++k) {
             const WorkCell &piece = header[inRow[k]];
-            lone.texts.front() += " " + piece.texts.front();
+            // A cut no wider than the gaps between the letters beside it falls inside a word.
+            const int gap = piece.lines.front().x0 - lone.lines.front().x1;
+            int letterGap = 0;
+            for (const WorkCell *w : {static_cast<const WorkCell *>(&lone), &piece})
+                letterGap = std::max(letterGap, w->letterGaps.empty() ? 0 : w->letterGaps.front());
+            const bool inWord = letterGap > 0 && gap <= t.cutWordLetterGaps * letterGap;
+            lone.texts.front() += (inWord ? "" : " ") + piece.texts.front();
             LayoutBox &line = lone.lines.front();
             const LayoutBox &p = piece.lines.front();
             line = {std::min(line.x0, p.x0), std::min(line.y0, p.y0), std::max(line.x1, p.x1), std::max(line.y1, p.y1)};

@@ -22,6 +22,7 @@ class TextLayerMatch;
 // the texts of its lines with their confidence.
 struct WorkCell : LayoutCell {
     std::vector<std::string> texts; // read lines, parallel to lines until revisions join cells
+    std::vector<int> letterGaps;    // per line: its commonest gap between marks, pixels (0: none)
     double confSum = 0;
     double confWeight = 0;
 };
@@ -54,6 +55,10 @@ const TypedLeader *leaderAfter(const WorkGrid &grid, size_t cell, const LayoutBo
 // readings are dropped.
 void fillTexts(WorkGrid &grid, const std::vector<std::pair<int, int>> &owner,
                const std::vector<OcrEnginePool::Text> &texts);
+
+// Each line's gap between its letters, from the x of the columns with ink of line owner[i].
+void noteLetterGaps(WorkGrid &grid, const std::vector<std::pair<int, int>> &owner,
+                    const std::vector<std::vector<int>> &inkColumns);
 
 // Before reading.
 void spanHeadingsOverRules(WorkGrid &grid, const ReadingTuning &t = kReadingTuning);

@@ -247,6 +247,8 @@ bool FigurePitch::fixed(const ReadingTuning &t) const
 
 namespace {
 
+bool numberText(const std::string &text);
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -396,6 +398,64 @@ void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const st
     }
 }
 
+void restoreCapitalI(std::string &text)
+{
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    bool capital = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= 'a' && c <= 'z' && (c != 'l' || (i + 1 < text.size() && text[i + 1] == 'l')))
+            return;
+        capital = capital || upper(c);
+    }
+    if (!capital)
+        return;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == 'l' && ((i > 0 && upper(text[i - 1])) || (i + 1 < text.size() && upper(text[i + 1]))))
+            text[i] = 'I';
+    }
+}
+
+void restoreColumnFigures(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                          std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
+{
+    // Letters drawn like figures, read for them.
+    auto asFigures = [](std::string s) {
+        for (char &c : s) {
+            if (c == 'O' || c == 'o')
+                c = '0';
+            else if (c == 'I' || c == 'l' || c == 'i' || c == '|' || c == '!')
+                c = '1';
+            else if (c == 'S')
+                c = '5';
+        }
+        return s;
+    };
+    std::map<int, std::pair<int, int>> kinds; // column: lines read as numbers, others; numbers outnumber
+                                              // the others in a column of figures
+    for (size_t i = 0; i < lines.size() && i < texts.size() && i < read.size(); ++i) {
+        if (texts[i].text.empty())
+            continue;
+        // A lone dash (a figure not available) is neither, nor is a line this would change.
+        const std::string &s = texts[i].text;
+        if (s.find_first_not_of("-\xE2\x80\x93\x94") == std::string::npos || (!numberText(s) && numberText(asFigures(s))))
+            continue;
+        std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
+        (numberText(s) ? k.first : k.second) += 1;
+    }
+    for (size_t i = 0; i < lines.size() && i < texts.size() && i < read.size(); ++i) {
+        std::string &s = texts[i].text;
+        if (!read[i] || s.empty() || numberText(s))
+            continue;
+        const std::pair<int, int> &k = kinds[grid.cells[lines.owner[i].first].col];
+        if (k.first < t.minCapitalCells || k.first <= k.second)
+            continue;
+        const std::string figures = asFigures(s);
+        if (numberText(figures))
+            s = figures;
+    }
+}
+
 void restoreLeaders(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                     std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)
 {
@@ -425,6 +485,7 @@ namespace {
 struct CroppedLine {
     PixPtr padded;
     std::vector<int> inkColumns;
+    std::pair<int, int> inkSpan{-1, -1};
     bool bullet = false;
     std::vector<double> dashes;
     FigurePitch pitch; // this line's part
@@ -434,6 +495,31 @@ struct CroppedLine {
     std::vector<int> points;
     int letterMarks = 0;
 };
+
+// The mean grey of a picture's outermost pixels.
+double frameMean(Pix *pix)
+{
+    const int w = int(pixGetWidth(pix)), h = int(pixGetHeight(pix));
+    double sum = 0;
+    int count = 0;
+    auto add = [&](int x, int y) {
+        l_uint32 v = 0;
+        pixGetPixel(pix, x, y, &v);
+        sum += v;
+        ++count;
+    };
+    for (int x = 0; x < w; ++x) {
+        add(x, 0);
+        if (h > 1)
+            add(x, h - 1);
+    }
+    for (int y = 1; y + 1 < h; ++y) {
+        add(0, y);
+        if (w > 1)
+            add(w - 1, y);
+    }
+    return count ? sum / count : 255;
+}
 
 // Null padded picture when the line cannot be cut out.
 CroppedLine cropLine(Pix *work, const WorkGrid &grid, size_t c, size_t l, bool noisy, const ReadingTuning &t)
@@ -466,7 +552,9 @@ CroppedLine cropLine(Pix *work, const WorkGrid &grid, size_t c, size_t l, bool n
         return out;
     l_float32 mean = 255;
     pixGetAverageMasked(clip.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean);
-    if (mean < t.darkLineMean)
+    // Bold dark figures on a grey fill may darken a crop as much: the crop's frame, the
+    // fill or paper around the text, is dark too where the text is light.
+    if (mean < t.darkLineMean && frameMean(clip.get()) < t.darkLineMean)
         pixInvert(clip.get(), clip.get());
     // The crop's own paper (the commonest grey) made white, greys near it too, where
     // it is shading or grey paper behind the line, or on a noisy scan, where speck
@@ -488,11 +576,18 @@ CroppedLine cropLine(Pix *work, const WorkGrid &grid, size_t c, size_t l, bool n
         PixPtr binary(pixThresholdToBinary(clip.get(), level < 0 ? 128 : std::min(level, 200)));
         const std::vector<bool> hasInk = columnsWithInk(binary.get());
         for (size_t i = 0; i < hasInk.size(); ++i) {
-            if (hasInk[i])
-                out.inkColumns.push_back(x0 + int(i));
+            if (!hasInk[i])
+                continue;
+            out.inkColumns.push_back(x0 + int(i));
         }
     }
     const LineInk ink = lineInk(clip.get());
+    for (const LayoutBox &m : ink.marks) {
+        if (m.height() < t.minLetterHeight * grid.glyphHeight || m.height() > t.maxLetterHeight * grid.glyphHeight)
+            continue;
+        out.inkSpan.first = out.inkSpan.first < 0 ? m.x0 + t.linePaddingPx : std::min(out.inkSpan.first, m.x0 + t.linePaddingPx);
+        out.inkSpan.second = std::max(out.inkSpan.second, m.x1 + t.linePaddingPx);
+    }
     out.bullet = startsWithBullet(ink, grid.glyphHeight);
     out.dashes = dashLengths(ink, grid.glyphHeight, t, &out.pitch);
     out.loneDash = loneDashWidth(ink, grid.glyphHeight, t);
@@ -540,6 +635,7 @@ LineJobs cropLines(Pix *workPicture, const WorkGrid &grid, bool noisy, const Rea
         out.jobs.push_back(job);
         out.owner.push_back({int(wanted[k].first), int(wanted[k].second)});
         out.inkColumns.push_back(std::move(line.inkColumns));
+        out.inkSpans.push_back(line.inkSpan);
         out.bullets.push_back(line.bullet);
         out.dashes.push_back(std::move(line.dashes));
         out.loneDashes.push_back(line.loneDash);
@@ -567,65 +663,6 @@ double readingWork(const LineJobs &lines, const ReadingTuning &t)
         work += std::max(1.0, width / typical);
     }
     return work;
-}
-
-void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
-               std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel, const ReadingTuning &t,
-               ReadingCheck *check)
-{
-    const std::vector<OcrEnginePool::Line> &jobs = lines.jobs;
-    // Every line's readings follow one another on one engine, so no engine waits for the
-    // others between the passes; the widest lines, which take longest, start first. The
-    // checking lines come last, narrowest first: the check may settle before the widest.
-    std::vector<size_t> order = which;
-    auto width = [&](size_t i) { return jobs[i].image ? pixGetWidth(jobs[i].image) : 0; };
-    auto checking = [&](size_t i) { return check && check->checks(i); };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (checking(a) != checking(b))
-            return checking(b);
-        return checking(a) ? width(a) < width(b) : width(a) > width(b);
-    });
-    // One line's readings; false when cancelled on the way.
-    auto readLine = [&](size_t i, const OcrEnginePool::Reader &read, OcrEnginePool::Text &text) {
-        text = read(jobs[i]);
-        if (cancel && *cancel)
-            return false;
-        // An empty line read again as one word, or one character when it is that narrow.
-        if (text.text.empty()) {
-            OcrEnginePool::Line job = jobs[i];
-            job.pageSegMode = width(i) < t.singleCharacterWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx ? 10 : 8;
-            text = read(job);
-            if (cancel && *cancel)
-                return false;
-        }
-        // A line read with low confidence is read again larger; the more confident reading stays.
-        if (!text.text.empty() && text.confidence < t.rereadBelowConfidence) {
-            PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
-            if (big) {
-                OcrEnginePool::Line job = jobs[i];
-                job.image = big.get();
-                const OcrEnginePool::Text larger = read(job);
-                if (!larger.text.empty() && larger.confidence > text.confidence)
-                    text = larger;
-            }
-        }
-        return true;
-    };
-    pool.forEach(
-        order.size(),
-        [&](size_t k, const OcrEnginePool::Reader &read) {
-            const size_t i = order[k];
-            const bool checked = checking(i);
-            if (checked && !check->start(i))
-                return;
-            OcrEnginePool::Text text;
-            const bool whole = readLine(i, read, text);
-            if (whole)
-                texts[i] = text;
-            if (checked)
-                check->finish(i, whole ? &text.text : nullptr);
-        },
-        cancel);
 }
 
 namespace {
@@ -670,6 +707,94 @@ std::pair<char, int> decimals(const std::string &text)
 }
 
 } // namespace
+
+void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
+               std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel, const ReadingTuning &t,
+               ReadingCheck *check)
+{
+    const std::vector<OcrEnginePool::Line> &jobs = lines.jobs;
+    // Every line's readings follow one another on one engine, so no engine waits for the
+    // others between the passes; the widest lines, which take longest, start first. The
+    // checking lines come last, narrowest first: the check may settle before the widest.
+    std::vector<size_t> order = which;
+    auto width = [&](size_t i) { return jobs[i].image ? pixGetWidth(jobs[i].image) : 0; };
+    auto checking = [&](size_t i) { return check && check->checks(i); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (checking(a) != checking(b))
+            return checking(b);
+        return checking(a) ? width(a) < width(b) : width(a) > width(b);
+    });
+    // One line's readings; false when cancelled on the way.
+    auto readLine = [&](size_t i, const OcrEnginePool::Reader &read, OcrEnginePool::Text &text) {
+        text = read(jobs[i]);
+        if (cancel && *cancel)
+            return false;
+        // An empty line read again as one word, or one character when it is that narrow.
+        if (text.text.empty()) {
+            OcrEnginePool::Line job = jobs[i];
+            job.pageSegMode = width(i) < t.singleCharacterWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx ? 10 : 8;
+            text = read(job);
+            if (cancel && *cancel)
+                return false;
+        }
+        // A whole number read where the ink shows a point between its figures: read again
+        // as one word, the point is read where the line reading took it for a figure.
+        size_t first = 0, digits = 0;
+        bool percent = false;
+        if (i < lines.points.size() && lines.points[i].size() == 1 && wholeNumber(text.text, first, digits, percent)) {
+            OcrEnginePool::Line job = jobs[i];
+            job.pageSegMode = 8;
+            const OcrEnginePool::Text word = read(job);
+            if (cancel && *cancel)
+                return false;
+            if (decimals(word.text).first)
+                text = word;
+        }
+        // Ink left of the first character read or right of the last, in the line's pixels:
+        // letters the reading dropped (a blurred first or last figure).
+        auto unreadInk = [&](const OcrEnginePool::Text &r, double scale) {
+            const std::pair<int, int> span = i < lines.inkSpans.size() ? lines.inkSpans[i] : std::make_pair(-1, -1);
+            if (r.left < 0 || span.first < 0)
+                return 0.0;
+            return std::max(0.0, r.left / scale - span.first) + std::max(0.0, span.second - r.right / scale);
+        };
+        const double unread = text.text.empty() ? 0.0 : unreadInk(text, 1.0);
+        const bool dropped = unread > t.unreadInkWidth * t.targetGlyphHeightPx;
+        // A line read with low confidence is read again larger; the more confident reading
+        // stays. So is one that left a letter's width of its letters' ink unread; the larger
+        // reading stays when it reads at least half of that, in more characters.
+        if (!text.text.empty() && (text.confidence < t.rereadBelowConfidence || dropped)) {
+            PixPtr big(pixScale(jobs[i].image, float(t.rereadScale), float(t.rereadScale)));
+            if (big) {
+                OcrEnginePool::Line job = jobs[i];
+                job.image = big.get();
+                const OcrEnginePool::Text larger = read(job);
+                if (!larger.text.empty()
+                    && ((text.confidence < t.rereadBelowConfidence && larger.confidence > text.confidence)
+                        || (dropped && unreadInk(larger, t.rereadScale) <= unread / 2
+                            && utf8Length(larger.text) > utf8Length(text.text))))
+                    text = larger;
+            }
+        }
+        return true;
+    };
+    pool.forEach(
+        order.size(),
+        [&](size_t k, const OcrEnginePool::Reader &read) {
+            const size_t i = order[k];
+            const bool checked = checking(i);
+            if (checked && !check->start(i))
+                return;
+            OcrEnginePool::Text text;
+            const bool whole = readLine(i, read, text);
+            if (whole)
+                texts[i] = text;
+            if (checked)
+                check->finish(i, whole ? &text.text : nullptr);
+        },
+        cancel);
+}
+
 
 void restoreDecimalPoints(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                           std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t)

@@ -31,6 +31,8 @@ struct LineJobs {
     std::vector<OcrEnginePool::Line> jobs;
     std::vector<std::pair<int, int>> owner;   // cell, line
     std::vector<std::vector<int>> inkColumns; // per job: x of the columns with ink
+    std::vector<std::pair<int, int>> inkSpans; // per job: from its first letter-sized mark to past its
+                                               // last, in the padded crop's pixels; -1, -1: none
     std::vector<bool> bullets;                // per job: the line starts with a bullet
     std::vector<std::vector<double>> dashes;  // per job: its dashes' lengths in letter widths, left to right
     std::vector<int> loneDashes;              // per job: width of its only mark where that is a dash, else 0
@@ -65,8 +67,10 @@ public:
 };
 
 // Reads the jobs listed in which into texts: a first reading, a single-word reading of
-// short lines that came back empty (a lone digit or sign), and a second reading at a
-// larger size of lines read with low confidence, keeping the more confident one. The
+// short lines that came back empty (a lone digit or sign), a reading as one word of a
+// whole number whose ink shows a point between its figures (kept when it has the point),
+// and a second reading at a larger size of lines read with low confidence, keeping the
+// more confident one. The
 // widest lines start first, then check's lines (if any) as said above.
 void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
                std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel,
@@ -121,6 +125,15 @@ void restoreClosingBracket(std::string &text, const std::vector<double> &lastSha
 // capital, a cell the OCR read as beginning with "l" and a small letter begins with "I".
 void restoreColumnCapitals(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
                            std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
+
+// A line set in capitals: its other letters all capitals, an "l" beside a capital is the
+// "I" a sans face draws alike ("95% Cl" is "95% CI"). A doubled "ll" is a word's ("All").
+void restoreCapitalI(std::string &text);
+
+// In a column of numbers, a line the OCR read with letters drawn like figures (O, I, l, S)
+// that is a number with figures for them takes the figures.
+void restoreColumnFigures(const LineJobs &lines, const WorkGrid &grid, const std::vector<bool> &read,
+                          std::vector<OcrEnginePool::Text> &texts, const ReadingTuning &t = kReadingTuning);
 
 // A label the OCR read that runs on into a dot leader of periods set apart (in a
 // proportional face) takes the leader's periods: the periods are text of the label.

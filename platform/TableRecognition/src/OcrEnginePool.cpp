@@ -4,10 +4,12 @@
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace gridlift {
@@ -157,6 +159,17 @@ OcrEnginePool::Text readOn(tesseract::TessBaseAPI *api, const OcrEnginePool::Lin
     result.text = trimmedText(text);
     delete[] text;
     result.confidence = std::max(0, api->MeanTextConf()) / 100.0f;
+    if (!result.text.empty()) {
+        if (std::unique_ptr<tesseract::ResultIterator> it{api->GetIterator()}) {
+            do {
+                int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                if (!it->BoundingBox(tesseract::RIL_SYMBOL, &x0, &y0, &x1, &y1))
+                    continue;
+                result.left = result.left < 0 ? x0 : std::min(result.left, x0);
+                result.right = std::max(result.right, x1);
+            } while (it->Next(tesseract::RIL_SYMBOL));
+        }
+    }
     api->Clear();
     return result;
 }

@@ -30,6 +30,7 @@ public:
     struct Text {
         std::string text;
         float confidence = 0.0f; // 0..1
+        int left = -1, right = -1; // x extent of the characters read, in the line's pixels; -1: none
     };
 
     // maxEngines: at most this many engines are ever loaded.

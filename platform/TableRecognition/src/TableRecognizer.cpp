@@ -284,11 +284,13 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
         if (read[i]) {
             dropStrayMarks(texts[i].text);
             restoreClosingBracket(texts[i].text, lines.lastShapes[i]);
+            restoreCapitalI(texts[i].text);
         }
         if (lines.bullets[i] && read[i] && !texts[i].text.empty())
             restoreBullet(texts[i].text);
     }
     restoreRangeDashes(lines, grid, read, texts);
+    restoreColumnFigures(lines, grid, read, texts);
     restoreDecimalPoints(lines, grid, read, texts);
     restoreDots(lines, read, texts);
     restoreColumnCapitals(lines, grid, read, texts);
@@ -299,6 +301,7 @@ RecognitionError TableRecognizer::Private::run(const std::string &path, TableMod
     timings.lines = int(lines.size());
 
     fillTexts(grid, lines.owner, texts);
+    noteLetterGaps(grid, lines.owner, lines.inkColumns);
     mergeStackedHeader(grid, decimalComma);
     joinStackedHeadingLines(grid, decimalComma);
     joinContinuationLines(grid, decimalComma);

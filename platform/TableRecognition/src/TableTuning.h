@@ -161,13 +161,15 @@ struct ReadingTuning {
     // Line reading
     int linePaddingPx = 10;              // blank margin around every text line handed to the OCR
     double minLineCropHeight = 1.6;      // a line of one short glyph gets a text line's height
-    float darkLineMean = 110;            // a crop this dark on average is light text on dark: inverted
+    float darkLineMean = 110;            // a crop this dark on average, and its frame too, is light text on dark: inverted
     int cropPaperMargin = 24;            // greys this close to a crop's commonest (its paper) turn white,
     int minCropPaperLevel = 128;         // ... when that is light at all, and grey or on a noisy scan
     double noisySpecksPerLetter = 0.1;   // a scan with this many specks removed per letter is noisy: faint
                                          // marks of them stay on its paper (a clean print shows a few strays)
     float rereadBelowConfidence = 0.90f; // lines read with less confidence are read again, larger
     double rereadScale = 1.33;
+    double unreadInkWidth = 0.4;         // target glyphs: ink this wide beyond the characters read is a
+                                         // letter the reading dropped (a figure is 0.5-0.6 wide)
     double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character
     size_t minCropsPerThread = 8;        // line crops worth a thread of their own (each a fraction of a ms)
     int linesPerEngine = 12;             // an engine loads in about the time another reads this many lines
@@ -223,6 +225,8 @@ struct ReadingTuning {
     double firstColumnRuleShare = 0.5;   // a line under the header covers this share of the first column
     double stackedHeadingGap = 1.0;      // heading lines at most the body's row gap apart are one heading,
     double cutPhraseGap = 1.2;           // ... and not pieces of one phrase this close side by side
+    double cutWordLetterGaps = 1.5;      // pieces of a phrase this many of their gaps between letters
+                                         // apart (or closer) are pieces of one word: no space between
     int minRunTogetherDigits = 2;        // two numbers in one cell each have at least this many digits
 };
 

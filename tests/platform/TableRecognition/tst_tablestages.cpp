@@ -196,6 +196,8 @@ private slots:
     void initialCapitalFromTheColumn();
     void leaderPeriodsJoinTheirLabel();
     void shortLineCropKeepsLettersOverTheCellEdge();
+    void cropTurnedOnlyForLightText();
+    void inkSpanOfLettersLeavesSpecksOut();
     void parenthesisedColumnStaysText();
     void unmeasuredDashTakesItsColumnsKind();
     void loneDashesByLength();
@@ -203,6 +205,9 @@ private slots:
     void closingBracketRestored();
     void strayMarksDropped_data();
     void strayMarksDropped();
+    void capitalIInCapitalLines_data();
+    void capitalIInCapitalLines();
+    void figuresForLettersInFigureColumns();
     void decimalPointsRestored();
 };
 
@@ -969,6 +974,25 @@ void TstTableStages::loneHeadingHeadsAllValueColumns()
     mergeStackedHeader(grid, false);
     QCOMPARE(rowsOf(grid), (QStringList{"Proportion|Design effect|-|-|-", "-|1.7|1.8|1.9|2.0", "0.99|1,360|1,440|1,520|1,600",
                                         "0.95|272|288|304|320"}));
+
+    // Cut inside a word: the pieces 10 px apart join without a space where their letters
+    // stand as far apart (a typewriter face), with one where the letters stand closer.
+    const struct {
+        int letterGap;
+        const char *heading;
+    } cuts[] = {{8, "Design effect"}, {3, "Des ign effect"}};
+    for (const auto &cut : cuts) {
+        WorkGrid word = handGrid({{"", "", "Des", "ign effect", ""},
+                                  {"Proportion", "1.7", "1.8", "1.9", "2.0"},
+                                  {"0.99", "1,360", "1,440", "1,520", "1,600"},
+                                  {"0.95", "272", "288", "304", "320"}});
+        word.fullRuleBelowRow[1] = word.ruleBelowRow[1] = true;
+        word.ruleSpansBelowRow[1] = {{0, 1000}};
+        for (WorkCell &w : word.cells)
+            w.letterGaps.assign(w.lines.size(), cut.letterGap);
+        mergeStackedHeader(word, false);
+        QCOMPARE(rowsOf(word).front(), QString("Proportion|%1|-|-|-").arg(cut.heading));
+    }
 }
 
 void TstTableStages::stackedHeadingLinesJoin()
@@ -1169,6 +1193,54 @@ void TstTableStages::shortLineCropKeepsLettersOverTheCellEdge()
     QVERIFY2(height >= line.height() + grow, qPrintable(QString::number(height)));
 }
 
+void TstTableStages::cropTurnedOnlyForLightText()
+{
+    // Upright strokes filling a line on a fill: heavy dark strokes on a light fill darken
+    // the crop as much as thin light ones on a dark fill, but only the light ones are turned
+    // to dark on light for the OCR.
+    const struct {
+        int fill, stroke, strokeWidth; // of 10 px steps
+    } cases[] = {{170, 0, 9}, {60, 255, 2}};
+    for (const auto &c : cases) {
+        WorkGrid grid = handGrid({{"88"}});
+        QImage image(200, 40, QImage::Format_Grayscale8);
+        image.fill(c.fill);
+        const LayoutBox line = grid.cells[0].lines.front();
+        for (int x = line.x0; x + c.strokeWidth <= line.x1; x += 10) {
+            for (int y = line.y0; y < line.y1; ++y)
+                memset(image.scanLine(y) + x, c.stroke, size_t(c.strokeWidth));
+        }
+        PixPtr pix = toPix(image);
+        const LineJobs jobs = cropLines(pix.get(), grid);
+        QCOMPARE(int(jobs.size()), 1);
+        l_uint32 stroke = 0;
+        const int pad = kReadingTuning.linePaddingPx;
+        pixGetPixel(jobs.jobs[0].image, pad + 1, pad + 20, &stroke); // the crop starts 1 px left of the line
+        QVERIFY2(stroke < 100, qPrintable(QString("fill %1: stroke %2").arg(c.fill).arg(stroke)));
+    }
+}
+
+void TstTableStages::inkSpanOfLettersLeavesSpecksOut()
+{
+    // The span the reading must cover runs from the first letter-sized mark to the last;
+    // a speck after them is no letter the reading dropped.
+    WorkGrid grid = handGrid({{"88"}});
+    QImage image(200, 40, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 12; y < 28; ++y) {
+        memset(image.scanLine(y) + 20, 0, 10);
+        memset(image.scanLine(y) + 40, 0, 10);
+    }
+    for (int y = 26; y < 28; ++y)
+        memset(image.scanLine(y) + 120, 0, 2);
+    PixPtr pix = toPix(image);
+    const LineJobs jobs = cropLines(pix.get(), grid);
+    QCOMPARE(int(jobs.inkSpans.size()), 1);
+    // The crop starts 1 px left of the line (x 5).
+    const int left = kReadingTuning.linePaddingPx - 4;
+    QCOMPARE(jobs.inkSpans[0], std::make_pair(left + 20, left + 50));
+}
+
 void TstTableStages::dashesMeasuredAgainstFigures()
 {
     // One line drawn at the working glyph size: an en dash measures about a figure's
@@ -1364,6 +1436,54 @@ void TstTableStages::strayMarksDropped()
     std::string text = read.toStdString();
     dropStrayMarks(text);
     QCOMPARE(QString::fromStdString(text), expected);
+}
+
+void TstTableStages::capitalIInCapitalLines_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("after a capital") << "(95% Cl)" << "(95% CI)";
+    QTest::newRow("among capitals") << "ClTS" << "CITS";
+    QTest::newRow("beside small letters") << "as total Cl" << "as total Cl";
+    QTest::newRow("doubled") << "All" << "All";
+    QTest::newRow("not beside a capital") << "12 l" << "12 l";
+}
+
+void TstTableStages::capitalIInCapitalLines()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, expected);
+    std::string text = read.toStdString();
+    restoreCapitalI(text);
+    QCOMPARE(QString::fromStdString(text), expected);
+}
+
+void TstTableStages::figuresForLettersInFigureColumns()
+{
+    // Column 1 holds figures (lone dashes count for nothing), column 0 words: only there do
+    // letters drawn like figures become figures, and only where that makes a number.
+    WorkGrid grid = handGrid({{"Item", "Count"},
+                              {"Oslo", "12"},
+                              {"Ilford", "i 000"},
+                              {"Sligo", "-"},
+                              {"Lille", "35"},
+                              {"Bern", "4O"},
+                              {"Basel", "7"},
+                              {"Genf", "81"},
+                              {"Io", "Sum"}});
+    LineJobs lines;
+    std::vector<OcrEnginePool::Text> read;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+        lines.owner.push_back({int(i), 0});
+        lines.jobs.emplace_back();
+        read.push_back({grid.cells[i].texts.front(), 0.9f});
+    }
+    restoreColumnFigures(lines, grid, std::vector<bool>(grid.cells.size(), true), read);
+    QStringList got;
+    for (const OcrEnginePool::Text &t : read)
+        got << QString::fromStdString(t.text);
+    QCOMPARE(got, (QStringList{"Item", "Count", "Oslo", "12", "Ilford", "1 000", "Sligo", "-", "Lille", "35", "Bern",
+                               "40", "Basel", "7", "Genf", "81", "Io", "Sum"}));
 }
 
 void TstTableStages::loneDashesByLength()
