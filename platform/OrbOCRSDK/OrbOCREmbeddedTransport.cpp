@@ -29,6 +29,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <PipedChild.h>
+
 extern char **environ;
 
 namespace {
@@ -90,12 +92,7 @@ QString defaultResultFolder()
     return QDir::tempPath();
 }
 
-void closeDescriptor(int *fd)
-{
-    if (*fd >= 0)
-        ::close(*fd);
-    *fd = -1;
-}
+using gridlift::closeDescriptor;
 
 // The helper process, driven through its input and output pipes from whichever
 // thread holds it. Destroying it kills the process if it still runs and reaps it.
@@ -123,21 +120,6 @@ public:
 
     bool start()
     {
-        int input[2] = {-1, -1};
-        int output[2] = {-1, -1};
-        if (pipe2(input, O_CLOEXEC) != 0)
-            return false;
-        if (pipe2(output, O_CLOEXEC) != 0) {
-            closeDescriptor(&input[0]);
-            closeDescriptor(&input[1]);
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
         std::vector<QByteArray> storage{QFile::encodeName(m_program)};
         for (const QString &a : qAsConst(m_args))
             storage.push_back(a.toLocal8Bit());
@@ -165,19 +147,7 @@ public:
         envp.push_back(tunables.data());
         envp.push_back(nullptr);
 
-        const int failed = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        closeDescriptor(&input[0]);
-        closeDescriptor(&output[1]);
-        if (failed != 0) {
-            m_pid = -1;
-            closeDescriptor(&input[1]);
-            closeDescriptor(&output[0]);
-            return false;
-        }
-        m_input = input[1];
-        m_output = output[0];
-        return true;
+        return gridlift::spawnPiped(argv.data(), envp.data(), true, &m_pid, &m_input, &m_output);
     }
 
     // The workbook's path and the picture's, a line each; false when the helper is gone.

@@ -27,6 +27,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <PipedChild.h>
 extern char **environ;
 #endif
 
@@ -58,12 +60,8 @@ struct NormaliserRun
 };
 
 #if defined(Q_OS_UNIX)
-void closeDescriptor(int *fd)
-{
-    if (*fd >= 0)
-        ::close(*fd);
-    *fd = -1;
-}
+using gridlift::closeDescriptor;
+using gridlift::spawnPiped;
 
 // The normaliser started ahead of its job (--job-on-input): it loads while the
 // recognition runs and takes the download's path on its input. Its output stays
@@ -92,35 +90,10 @@ public:
 
     bool start()
     {
-        int input[2] = {-1, -1};
-        int output[2] = {-1, -1};
-        if (pipe2(input, O_CLOEXEC) != 0)
-            return false;
-        if (pipe2(output, O_CLOEXEC) != 0) {
-            closeDescriptor(&input[0]);
-            closeDescriptor(&input[1]);
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         QByteArray path = QFile::encodeName(m_program);
         QByteArray flag("--job-on-input");
         char *argv[] = {path.data(), flag.data(), nullptr};
-        const int failed = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        closeDescriptor(&input[0]);
-        closeDescriptor(&output[1]);
-        if (failed != 0) {
-            m_pid = -1;
-            closeDescriptor(&input[1]);
-            closeDescriptor(&output[0]);
-            return false;
-        }
-        m_input = input[1];
-        m_output = output[0];
-        return true;
+        return spawnPiped(argv, environ, false, &m_pid, &m_input, &m_output);
     }
 
     // Hands it the job and waits up to timeoutMs for its end; NotStarted when it was
