@@ -67,6 +67,20 @@ uint32_t lastWordMask(int w)
     return used == 0 ? 0xffffffffu : ~(0xffffffffu >> used);
 }
 
+// A window of `size` built from windows that double: step(shift) joins each value with
+// the one `shift` on; log2(size) + 1 steps, the last one shorter.
+template <typename Step>
+void coverByDoubling(int size, Step &&step)
+{
+    int covered = 1;
+    while (2 * covered <= size) {
+        step(covered);
+        covered *= 2;
+    }
+    if (covered < size)
+        step(size - covered);
+}
+
 enum class Pass { Erode, Dilate };
 
 inline uint32_t combine(Pass pass, uint32_t a, uint32_t b)
@@ -89,13 +103,7 @@ void runAlongRow(Pass pass, uint32_t *a, int words, int size)
             a[i] = combine(pass, a[i], shifted);
         }
     };
-    int covered = 1;
-    while (2 * covered <= size) {
-        step(covered);
-        covered *= 2;
-    }
-    if (covered < size)
-        step(size - covered);
+    coverByDoubling(size, step);
 }
 
 // One straight pass of a brick sel of `size` pixels with its origin at size / 2:
@@ -176,13 +184,7 @@ void verticalPass(Pass pass, const uint32_t *src, uint32_t *dst, int w, int h, i
                 }
             }
         };
-        int covered = 1;
-        while (2 * covered <= size) {
-            step(covered);
-            covered *= 2;
-        }
-        if (covered < size)
-            step(size - covered);
+        coverByDoubling(size, step);
     });
     for (int y = 0; y < h; ++y) {
         uint32_t *out = dst + size_t(y) * wpl;
@@ -371,13 +373,7 @@ void runMax(std::vector<uint8_t> &values, std::vector<uint8_t> &scratch, int siz
         std::memcpy(scratch.data() + inside, values.data() + inside, size_t(n - inside));
         values.swap(scratch);
     };
-    int covered = 1;
-    while (2 * covered <= size) {
-        step(covered);
-        covered *= 2;
-    }
-    if (covered < size)
-        step(size - covered);
+    coverByDoubling(size, step);
 }
 
 // A row of 8 bpp words in picture order and back: Leptonica keeps pixel x at byte
@@ -458,13 +454,7 @@ Pix *dilateGrey(Pix *gray, int hsize, int vsize)
             std::memcpy(b.data() + size_t(inside) * n, a.data() + size_t(inside) * n, size_t(bandRows - inside) * n);
             a.swap(b);
         };
-        int covered = 1;
-        while (2 * covered <= vsize) {
-            step(covered);
-            covered *= 2;
-        }
-        if (covered < vsize)
-            step(vsize - covered);
+        coverByDoubling(vsize, step);
         for (int y = 0; y < h; ++y)
             std::memcpy(data + size_t(y) * rowBytes + x0, a.data() + size_t(y) * n, size_t(n));
     }
