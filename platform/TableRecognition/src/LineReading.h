@@ -66,7 +66,8 @@ public:
 
 // Reads the jobs listed in which into texts: a first reading, a single-word reading of
 // short lines that came back empty (a lone digit or sign), and a second reading at a
-// larger size of lines read with low confidence, keeping the more confident one. The
+// larger size of lines read with low confidence, keeping the more confident one (then,
+// still unsure, a third at a smaller size, kept only when clearly more confident). The
 // widest lines start first, then check's lines (if any) as said above.
 void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
                std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel,
