@@ -776,6 +776,20 @@ void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<siz
                     text = larger;
             }
         }
+        // Still unsure: a short line (a number, a word) is read smaller too (text the working
+        // size made larger than the OCR reads well); that reading stays only when clearly more
+        // confident.
+        if (!text.text.empty() && text.confidence < t.rereadBelowConfidence
+            && width(i) <= t.smallerRereadWidth * t.targetGlyphHeightPx + 2 * t.linePaddingPx) {
+            PixPtr small(pixScale(jobs[i].image, float(1.0 / t.rereadScale), float(1.0 / t.rereadScale)));
+            if (small) {
+                OcrEnginePool::Line job = jobs[i];
+                job.image = small.get();
+                const OcrEnginePool::Text smaller = read(job);
+                if (!smaller.text.empty() && smaller.confidence > text.confidence + t.smallerRereadMargin)
+                    text = smaller;
+            }
+        }
         return true;
     };
     pool.forEach(

@@ -70,7 +70,8 @@ public:
 // short lines that came back empty (a lone digit or sign), a reading as one word of a
 // whole number whose ink shows a point between its figures (kept when it has the point),
 // and a second reading at a larger size of lines read with low confidence, keeping the
-// more confident one. The
+// more confident one (then, still unsure, a third at a smaller size of short lines, kept
+// only when clearly more confident). The
 // widest lines start first, then check's lines (if any) as said above.
 void readLines(OcrEnginePool &pool, const LineJobs &lines, const std::vector<size_t> &which,
                std::vector<OcrEnginePool::Text> &texts, const std::atomic<bool> *cancel,

@@ -167,7 +167,11 @@ struct ReadingTuning {
     double noisySpecksPerLetter = 0.1;   // a scan with this many specks removed per letter is noisy: faint
                                          // marks of them stay on its paper (a clean print shows a few strays)
     float rereadBelowConfidence = 0.90f; // lines read with less confidence are read again, larger
-    double rereadScale = 1.33;
+    double rereadScale = 1.33;           // ... and, still unsure, smaller by as much,
+    float smallerRereadMargin = 0.10f;   // ... that reading kept only when this much more confident (0..1):
+                                         // the OCR is sure of some wrong readings of shrunk strokes
+    double smallerRereadWidth = 6.0;     // ... and made only of lines this wide at most (target glyphs):
+                                         // a cell's number or word, where one mark is the whole cell
     double unreadInkWidth = 0.4;         // target glyphs: ink this wide beyond the characters read is a
                                          // letter the reading dropped (a figure is 0.5-0.6 wide)
     double singleCharacterWidth = 2.5;   // empty lines narrower than this many target glyphs: one character
