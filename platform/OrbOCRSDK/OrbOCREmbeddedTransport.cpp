@@ -2,6 +2,8 @@
 
 #include "ZebCommon.h"
 
+#include <GridliftNames.h>
+
 #include <StageTrace.h>
 
 #include <QByteArray>
@@ -67,9 +69,6 @@ QStringList helperArguments(const QStringList &languages, const OrbOCRSettings &
     return args;
 }
 
-// A memory-backed folder, where the system has one.
-const char kSharedMemoryFolder[] = "/dev/shm";
-
 // Where results are written when the settings name no folder: a folder of this user's
 // own in the memory-backed folder, or else in the temporary folder. Every save of a
 // workbook looks through its folder for stale temporaries, and the shared temporary
@@ -78,8 +77,10 @@ const char kSharedMemoryFolder[] = "/dev/shm";
 // waits for nothing.
 QString defaultResultFolder()
 {
-    const QFileInfo memory(QString::fromLatin1(kSharedMemoryFolder));
-    const QString shared = memory.isDir() && memory.isWritable() ? memory.absoluteFilePath() : QDir::tempPath();
+    const QFileInfo memory(QString::fromLatin1(GRIDLIFT_MEMORY_FOLDER));
+    const QString shared = !memory.filePath().isEmpty() && memory.isDir() && memory.isWritable()
+        ? memory.absoluteFilePath()
+        : QDir::tempPath();
     const QString own = shared + QStringLiteral("/gridlift-results-%1").arg(::getuid());
     const QByteArray path = QFile::encodeName(own);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)

@@ -34,6 +34,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <GridliftNames.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -298,29 +300,24 @@ QString parseArguments(const QStringList &arguments, QCommandLineParser &parser,
     return QString();
 }
 
-// Points the settings store at a private copy of the user's, so that what this run
-// sets (languages, save folder) and whatever the framework records never reach
-// the user's own settings.
-// A memory-backed folder for the settings copy, where the system has one.
-const char SharedMemoryFolder[] = "/dev/shm";
-
 // The folder of the settings copy. The copy is saved whenever the conversion changes a
 // setting (languages, save folder), each save syncing a lock file and the file to the
 // disk, and it is thrown away at the end: in a memory-backed folder those saves wait
 // for no disk.
 std::unique_ptr<QTemporaryDir> settingsCopyFolder()
 {
-#if defined(Q_OS_LINUX)
-    const QFileInfo shared(QString::fromLatin1(SharedMemoryFolder));
-    if (shared.isDir() && shared.isWritable()) {
+    const QFileInfo shared(QString::fromLatin1(GRIDLIFT_MEMORY_FOLDER));
+    if (!shared.filePath().isEmpty() && shared.isDir() && shared.isWritable()) {
         auto dir = std::make_unique<QTemporaryDir>(shared.absoluteFilePath() + QStringLiteral("/gridlift-convert-XXXXXX"));
         if (dir->isValid())
             return dir;
     }
-#endif
     return std::make_unique<QTemporaryDir>();
 }
 
+// Points the settings store at a private copy of the user's, so that what this run
+// sets (languages, save folder) and whatever the framework records never reach
+// the user's own settings.
 bool useSettingsCopy(const QTemporaryDir &dir)
 {
     const QString userStore = OrbSettings::storeFile();
