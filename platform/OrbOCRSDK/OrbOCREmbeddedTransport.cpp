@@ -155,32 +155,7 @@ public:
     bool sendJob(const QString &result, const QString &picture)
     {
         const QByteArray text = QFile::encodeName(result) + '\n' + QFile::encodeName(picture) + '\n';
-        // A helper that died makes the write fail; its SIGPIPE is taken here, not by the process.
-        sigset_t pipeSignal, previous;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-        qint64 done = 0;
-        bool ok = true;
-        while (done < text.size()) {
-            const ssize_t n = ::write(m_input, text.constData() + done, size_t(text.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += n;
-        }
-        if (!ok && errno == EPIPE) {
-            const timespec none{0, 0};
-            while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        // The job is all the helper reads: its input ends here.
-        closeDescriptor(&m_input);
-        return ok;
+        return gridlift::writeAllAndClose(&m_input, text.constData(), size_t(text.size()));
     }
 
     // Waits up to ms for output and appends the complete lines read; false once the

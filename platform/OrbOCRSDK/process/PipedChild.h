@@ -4,7 +4,11 @@
 // POSIX only; header-only so that the client and the result filing share it
 // without a library of its own.
 
+#include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -55,6 +59,35 @@ inline bool spawnPiped(char *const argv[], char *const envp[], bool quietErrors,
     *input = in[1];
     *output = out[0];
     return true;
+}
+
+// Writes all of data to a child's input and closes it (the job is all the child
+// reads). A child that died makes the write fail: its SIGPIPE is taken here, not
+// by the process. False when not all of it was written.
+inline bool writeAllAndClose(int *fd, const char *data, size_t size)
+{
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool ok = *fd >= 0;
+    for (size_t done = 0; ok && done < size;) {
+        const ssize_t n = ::write(*fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += size_t(n);
+    }
+    if (!ok && errno == EPIPE) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    closeDescriptor(fd);
+    return ok;
 }
 
 } // namespace gridlift

@@ -104,29 +104,7 @@ public:
         QByteArray job;
         for (const QString &argument : arguments)
             job += QFile::encodeName(argument) + '\n';
-        // A normaliser that died makes the write fail; its SIGPIPE is taken here.
-        sigset_t pipeSignal, previous;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-        bool sent = true;
-        for (int done = 0; done < job.size();) {
-            const ssize_t n = ::write(m_input, job.constData() + done, size_t(job.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                sent = false;
-                break;
-            }
-            done += int(n);
-        }
-        if (!sent && errno == EPIPE) {
-            const timespec none{0, 0};
-            while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        closeDescriptor(&m_input);
+        const bool sent = gridlift::writeAllAndClose(&m_input, job.constData(), size_t(job.size()));
         if (!sent) {
             ::kill(m_pid, SIGKILL);
             reap();
